@@ -67,12 +67,14 @@ void DownloadWorker::copy(platform::ExclusiveFile& file)
             return;
         }
     }
-    // What the stream is held to: the job's length, else the stream's own.
-    std::int64_t announced = m_limits.expectedSize;
+    // What the stream is held to: its own answer's length, as HTTP frames
+    // it; only a stream that gives none is bounded by what the job was told.
+    std::int64_t announced = GetContentLengthOf(*request);
     if (announced <= 0)
-        announced = GetContentLengthOf(*request);
+        announced = m_limits.expectedSize;
     if (announced < 0)
         announced = 0;
+    setWhole(announced);
 
     std::vector<char> block(kReadBytes);
     std::int64_t done = 0;

@@ -23,8 +23,9 @@ class ExclusiveFile;
 // What a download holds the stream to.
 struct DownloadLimits
 {
-    // The length the job was told (0: none). The stream is taken only up
-    // to it, and a stream that ends before it is asked for the rest.
+    // The length the job was told (0: none). It bounds a stream whose
+    // answer gives no length of its own; an answer that does is the
+    // authority on its own bytes, and is held to that.
     std::int64_t expectedSize = 0;
     // A stream that says no length at all ends as failed beyond this.
     std::int64_t unknownLengthCeiling = std::int64_t{16} * 1024 * 1024 * 1024;
@@ -49,7 +50,7 @@ public:
     // failed(): the file could not be created or written, or the stream was
     // not the one announced (a part of it, or longer than any length
     // allows); a request that merely ended early is not a failure here (the
-    // caller compares sizes).
+    // caller compares the count with bytesWhole()).
 
     // A broken connection is asked again this often, from the first missing
     // byte.

@@ -36,6 +36,9 @@ public:
     // The published counts, main thread only; they never go back. The time
     // is the clip's own, where the transfer knows it (0 otherwise).
     std::int64_t bytesShown() const { return m_bytesShown; }
+    // The length the transfer holds its stream to, once its answer has said
+    // (0: none known); it may differ from what the job was told before.
+    std::int64_t bytesWhole() const { return m_bytesWhole.load(); }
     std::int64_t millisecondsShown() const { return m_millisecondsShown; }
     // The worker stops: the transfer in progress ends at once.
     void requestStop() { m_stopRequested = 1; }
@@ -53,6 +56,7 @@ signals:
 protected:
     // Worker thread.
     void setCount(std::int64_t bytes, std::int64_t milliseconds = 0);
+    void setWhole(std::int64_t bytes) { m_bytesWhole.store(bytes); }
     void announceCount();
     // Delivers the end and waits until the main thread has taken it.
     void sendEnd(bool withCount);
@@ -72,6 +76,7 @@ private:
     std::function<void()> m_progressHandler;
     std::atomic<std::int64_t> m_bytesDone{0};
     std::atomic<std::int64_t> m_millisecondsDone{0};
+    std::atomic<std::int64_t> m_bytesWhole{0};
     std::atomic<bool> m_countPending{false}; // a countChanged waits in the queue
     std::int64_t m_bytesShown = 0;           // main thread only
     std::int64_t m_millisecondsShown = 0;    // main thread only

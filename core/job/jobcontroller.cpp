@@ -183,7 +183,10 @@ void JobController::resolutionEnded(const Resolution& resolution)
         m_job.title = *resolution.title;
     switch (resolution.failure) {
     case ResolveFailure::NoConnection:
-        failJob(JobOutcome::NoConnection, kFirewallError);
+        // Said as it is where the page's failure says what it was; the
+        // firewall where it may be one.
+        failJob(JobOutcome::NoConnection,
+                resolution.message.empty() ? kFirewallError : resolution.message);
         return;
     case ResolveFailure::PlaylistUnreadable:
         failJob(JobOutcome::PlaylistUnreadable, resolution.message);
@@ -269,6 +272,8 @@ void JobController::downloadFinished()
     }
     // A download that failed or ended short is not converted and called done.
     const TransferWorker* worker = m_worker.data();
+    if (worker && worker->bytesWhole() > 0)
+        m_job.expectedSize = worker->bytesWhole();
     if (!worker || worker->failed() || worker->bytesShown() < m_job.expectedSize) {
         failJob(JobOutcome::DownloadFailed,
                 WithDiskProblem(kDownloadError, worker ? worker->failure() : std::nullopt));
@@ -423,6 +428,11 @@ void JobController::tick()
 {
     if (m_stage == Stage::Downloading && m_job.downloading && m_worker) {
         const std::int64_t shown = m_worker->bytesShown();
+        // The stream's own answer outranks the length query's figure.
+        if (const std::int64_t whole = m_worker->bytesWhole(); whole > 0) {
+            m_job.expectedSize = whole;
+            m_status.bytesExpected = whole;
+        }
         // An HLS stream goes by the clip's time, whose whole it knows.
         const GaugeValues g =
             m_streamMilliseconds > 0

@@ -33,7 +33,7 @@ struct ResolvedClip
 enum class ResolveFailure
 {
     None,
-    NoConnection,       // the maker's host did not answer the probe
+    NoConnection,       // neither the maker's host nor the page answered; see message, when set
     NoVideoLink,        // no stream address came out of the page
     PlaylistUnreadable, // the playlist document was rejected; see message
     NoLength,           // the stream announced no usable length

@@ -32,6 +32,50 @@ std::string authorityForTests()
     return g_authorityForTests;
 }
 
+ConnectProblem ProblemOf(CURLcode result, bool pastDeadline)
+{
+    if (pastDeadline)
+        return ConnectProblem::TimedOut;
+    switch (result) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return ConnectProblem::NameNotFound;
+    case CURLE_COULDNT_CONNECT:
+        return ConnectProblem::Refused;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return ConnectProblem::RefusedScheme;
+    case CURLE_SSL_CONNECT_ERROR:
+        return ConnectProblem::SecureChannel;
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY:
+        return ConnectProblem::NoHttpAnswer;
+    case CURLE_OPERATION_TIMEDOUT:
+        return ConnectProblem::TimedOut;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        return ConnectProblem::Reset;
+    default:
+        return ConnectProblem::Other;
+    }
+}
+
+// One part of an address through libcurl's own reading of it.
+std::string UrlPart(const std::string& address, CURLUPart part)
+{
+    CURLU* url = curl_url();
+    if (!url)
+        return {};
+    std::string value;
+    if (curl_url_set(url, CURLUPART_URL, address.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+        char* text = nullptr;
+        if (curl_url_get(url, part, &text, 0) == CURLUE_OK && text) {
+            value = text;
+            curl_free(text);
+        }
+    }
+    curl_url_cleanup(url);
+    return value;
+}
+
 } // namespace
 
 struct RequestShare::Locks
@@ -154,6 +198,21 @@ bool IsWebAddress(const std::string& address)
     return StartsWithNoCase(address, "http://") || StartsWithNoCase(address, "https://");
 }
 
+std::string HostPortOf(const std::string& address)
+{
+    std::string host = UrlPart(address, CURLUPART_HOST);
+    if (host.empty())
+        return host;
+    if (std::string port = UrlPart(address, CURLUPART_PORT); !port.empty())
+        host += ":" + port;
+    return host;
+}
+
+std::string SchemeOf(const std::string& address)
+{
+    return UrlPart(address, CURLUPART_SCHEME);
+}
+
 struct InternetRequest::State
 {
     CURL* easy = nullptr;
@@ -166,6 +225,7 @@ struct InternetRequest::State
     bool failed = false;
     bool paused = false;
     bool locationSeen = false; // in the response whose headers are arriving
+    std::string answeredAt;    // the address of the last response that began
     const StopFlag* stop = nullptr;
     std::optional<std::chrono::steady_clock::time_point> deadline;
     bool timedOut = false;
@@ -248,6 +308,9 @@ struct InternetRequest::State
         const std::string_view line(data, size * count);
         if (StartsWithNoCase(line, "http/")) {
             state->locationSeen = false; // a new response begins
+            char* at = nullptr;
+            curl_easy_getinfo(state->easy, CURLINFO_EFFECTIVE_URL, &at);
+            state->answeredAt = at ? at : "";
         } else if (StartsWithNoCase(line, "location:")) {
             state->locationSeen = true;
         } else if (line == "\r\n" || line == "\n") {
@@ -336,6 +399,16 @@ std::unique_ptr<InternetRequest> InternetRequest::open(const InternetSession& se
                 s->result == CURLE_PEER_FAILED_VERIFICATION ||
                 s->result == CURLE_SSL_CACERT_BADFILE || s->result == CURLE_SSL_CERTPROBLEM ||
                 s->result == CURLE_SSL_ISSUER_ERROR || s->result == CURLE_SSL_PINNEDPUBKEYNOTMATCH;
+            options.failure->problem = ProblemOf(s->result, s->timedOut);
+            char* last = nullptr;
+            curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &last);
+            options.failure->address = last ? last : address;
+            options.failure->answeredAt = s->answeredAt;
+            // An answer of another age of HTTP is reported the same way as
+            // a scheme libcurl may not follow; only the latter has left the web.
+            if (options.failure->problem == ConnectProblem::RefusedScheme &&
+                IsWebAddress(options.failure->address))
+                options.failure->problem = ConnectProblem::NoHttpAnswer;
         }
         return nullptr;
     }

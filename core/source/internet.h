@@ -51,11 +51,30 @@ private:
     void* m_share = nullptr;
 };
 
+// What stood between a request and its answer, as far as the client can tell.
+enum class ConnectProblem
+{
+    Other,
+    NameNotFound,  // the host name does not resolve
+    Refused,       // nothing listens there
+    RefusedScheme, // a redirect to an address that is no web address
+    SecureChannel, // TLS failed for another reason than the certificate
+    NoHttpAnswer,  // something answered, but not HTTP (a TLS port asked in plain HTTP)
+    TimedOut,      // no answer in time: what a firewall that drops looks like
+    Reset,         // the connection was reset: what a firewall that cuts looks like
+};
+
 // Why a request could not be opened.
 struct RequestFailure
 {
     std::string reason;       // libcurl's words
     bool certificate = false; // the server's certificate was not trusted
+    ConnectProblem problem = ConnectProblem::Other;
+    // The address whose request failed: after a redirect, where it led.
+    std::string address;
+    // The last address that answered (with the redirect that failed); empty
+    // when none did.
+    std::string answeredAt;
 };
 
 // What a request sends besides its address and user agent.
@@ -135,6 +154,12 @@ private:
 
 // True for an address that names the http or https scheme, in any case.
 bool IsWebAddress(const std::string& address);
+
+// "host" or "host:port" as the address names them; empty when it is no
+// address libcurl can read.
+std::string HostPortOf(const std::string& address);
+// The scheme of an address ("ftp"), lower case; empty when it names none.
+std::string SchemeOf(const std::string& address);
 
 // A transfer that receives nothing for this long ends as failed (60 s).
 // Tests shorten it; 0 restores the default.

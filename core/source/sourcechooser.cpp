@@ -4,20 +4,6 @@
 
 namespace clipvane {
 
-namespace {
-
-// "host" or "host:port" of an http address.
-std::string HostPortOf(const std::string& address)
-{
-    const auto start = address.find("://");
-    if (start == std::string::npos)
-        return {};
-    const std::string rest = address.substr(start + 3);
-    return rest.substr(0, rest.find_first_of("/?#"));
-}
-
-} // namespace
-
 SourceChooser::SourceChooser(ServiceHosts hosts) : m_hosts(hosts), m_service(std::move(hosts)) {}
 
 Resolution SourceChooser::resolve(const std::string& pageAddress, ResolutionProgress& progress,
@@ -42,7 +28,10 @@ Resolution SourceChooser::resolve(const std::string& pageAddress, ResolutionProg
                     std::nullopt,
                     {}};
         if (!page.reached)
-            return {ResolveFailure::NoConnection, {}, std::nullopt, {}};
+            return {ResolveFailure::NoConnection,
+                    UnreachableMessage(pageAddress, page.failure).value_or(std::string()),
+                    std::nullopt,
+                    {}};
         progress.connectionChecked(); // the page answered: the way out is open
     }
 

@@ -162,6 +162,17 @@ TEST_F(CliTest, AWholeJobSavesTheAvi)
     EXPECT_TRUE(fs::exists(m_root / "home" / "Desktop" / "Caf\xC3\xA9 terrace_ morning rush_.AVI"));
 }
 
+// The length query told half the stream: the stream's own answer says the
+// whole, and the whole is saved.
+TEST_F(CliTest, TheStreamsOwnLengthOutranksTheLengthQuery)
+{
+    EXPECT_EQ(run({page("2016"), outFolder()}), 0) << err();
+    const fs::path avi = m_root / "out" / "Length query told half.AVI";
+    ASSERT_TRUE(fs::exists(avi)) << out();
+    const std::string duration = clipvane::test::ProbeStreams(avi.string(), "format=duration");
+    EXPECT_NE(duration.find("duration=3."), std::string::npos) << duration;
+}
+
 TEST_F(CliTest, ErrorEndsHaveTheirStatusAndMessage)
 {
     clipvane::standin::Response notVideo;
@@ -177,11 +188,16 @@ TEST_F(CliTest, ErrorEndsHaveTheirStatusAndMessage)
         std::string message;
     };
     const Case cases[] = {
-        {"probe, and the page cannot be reached",
+        {"no probe, and the page's port refuses",
          [&] { m_server.setRoute("/files/vidudoz/test.txt", noProbe); },
          {"http://127.0.0.1:1/video/play?vid=1001&fr=cv", outFolder()},
          3,
-         "Error: Allow Mirvola by Windows Firewall.\n"},
+         "Error: 127.0.0.1:1 refuses the connection. Please check the address.\n"},
+        {"no probe, and the page's host does not exist",
+         [&] { m_server.setRoute("/files/vidudoz/test.txt", noProbe); },
+         {"http://nonexistent-host.invalid/video/play?vid=1001&fr=cv", outFolder()},
+         3,
+         "Error: The host nonexistent-host.invalid cannot be found. Please check the address.\n"},
         {"no clip",
          [] {},
          {m_server.address("/video/play?vid=9999&fr=cv"), outFolder()},

@@ -3,6 +3,7 @@
 #include "support/aviprobe.h"
 #include "support/filesizelimit.h"
 #include "support/jobfixture.h"
+#include "support/testcertificates.h"
 #include "support/withoutoverride.h"
 
 #include <csignal>
@@ -88,8 +89,23 @@ TEST_F(FaultTest, NetworkFailuresBeforeTheDownload)
         std::function<std::string()> address;
         std::string message;
     };
+    Response toFtp;
+    toFtp.status = 302;
+    toFtp.reason = "Found";
+    toFtp.headers = {{"Location", "ftp://files.example/clip.flv"}};
+    Response late;
+    late.plan.fault = Fault::Late;
+    late.plan.pauseMs = 4000;
+    const test::TestCertificates& certificates = test::Certificates();
+    standin::Options secureOptions;
+    secureOptions.certificateFile = certificates.serverCert;
+    secureOptions.keyFile = certificates.serverKey;
+    standin::Server secure(secureOptions);
+    ASSERT_TRUE(secure.start(0));
+    auto noProbe = [&] { server().setRoute("/files/vidudoz/test.txt", notFound); };
     const Case cases[] = {
-        // Only when the page cannot be reached either is it the firewall.
+        // Only when the page cannot be reached either is there a message of
+        // its own: what failed, and where.
         {"maker and page refuse connections",
          [&] {
              ServiceHosts hosts = CurrentHosts();
@@ -98,11 +114,29 @@ TEST_F(FaultTest, NetworkFailuresBeforeTheDownload)
              remakeWindows();
          },
          [&] { return std::string("http://127.0.0.1:1/video/play?vid=1001&fr=cv"); },
-         JobController::kFirewallError},
-        {"probe answers an error page, page host does not resolve",
-         [&] { server().setRoute("/files/vidudoz/test.txt", notFound); },
+         "Error: 127.0.0.1:1 refuses the connection. Please check the address."},
+        {"probe answers an error page, page host does not resolve", noProbe,
          [] { return std::string("http://nothere.invalid/video/play?vid=1001&fr=cv"); },
-         JobController::kFirewallError},
+         "Error: The host nothere.invalid cannot be found. Please check the address."},
+        {"no probe, the page sends us on to ftp",
+         [&] {
+             noProbe();
+             server().setRoute("/video/play?vid=1001&fr=cv", toFtp);
+         },
+         [&] { return page("1001"); },
+         "Error: " + server().hostPort() +
+             " sends the page on to an address that is not a web address (ftp)."},
+        {"no probe, a secure port asked in plain HTTP", noProbe,
+         [&] { return "http://" + secure.hostPort() + "/web/og.html"; },
+         "Error: " + secure.hostPort() + " does not answer as a web server ("},
+        // What a firewall does: nothing comes back in time.
+        {"no probe, the page never answers in time",
+         [&] {
+             noProbe();
+             SetDocumentDeadlineForTests(1);
+             server().setRoute("/video/play?vid=1001&fr=cv", late);
+         },
+         [&] { return page("1001"); }, JobController::kFirewallError},
         {"page host does not resolve", [] {},
          [] { return std::string("http://nothere.invalid/video/play?vid=1001&fr=cv"); },
          JobController::kLinkError},
@@ -123,6 +157,7 @@ TEST_F(FaultTest, NetworkFailuresBeforeTheDownload)
         server().clearOverrides();
         c.arrange();
         expectErrorEnd(run(c.address()), c.message);
+        SetDocumentDeadlineForTests(0);
         if (CurrentHosts().maker != hosts.maker) {
             SetCurrentHosts(hosts);
             remakeWindows();
@@ -275,8 +310,20 @@ TEST_F(FaultTest, StreamsAreHeldToWhatTheyAnnounced)
         std::vector<Response> answers; // the length query's, then the download's
         std::string ends;              // the message's start
     };
+    // The stream's own answer is the authority on its bytes; the length
+    // query's figure serves only a stream that says none.
+    Response halfQuery; // the length query is told half
+    halfQuery.body = bytes.substr(0, bytes.size() / 2);
+    Response moreQuery = whole; // ... or more than there is
+    moreQuery.contentLength = std::to_string(bytes.size() + 5000);
+    Response trailing = whole; // bytes after its own length, on a connection it then closes
+    trailing.body = bytes + std::string(5000, 'x');
+    trailing.contentLength = std::to_string(bytes.size());
     const Case cases[] = {
         {"a part, the rest asked for", {half, half, whole}, "Done."},
+        {"the length query told half", {halfQuery, whole}, "Done."},
+        {"the length query told more", {moreQuery, whole}, "Done."},
+        {"bytes past its own length are not taken", {whole, trailing}, "Done."},
         {"a part, and no rest to be had", {half, halfNoRanges}, JobController::kDownloadError},
         {"no length and no end after a length", {whole, endless}, "Done."},
         {"longer than the length it was told", {whole, longer}, "Done."},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -93,6 +94,7 @@ std::vector<Clip> makeCatalogue()
         {"2013", Fault::HugeTitle, "Page that is one title"},
         {"2014", Fault::ManyLines, "Page of empty lines"},
         {"2015", Fault::Late, "Page that keeps you waiting"},
+        {"2016", Fault::LengthQueryShort, "Length query told half"},
     };
     int n = 0;
     for (const Faulty& f : faults) {
@@ -522,8 +524,18 @@ void Server::serve(Connection& connection)
     if (m_tls) {
         ssl.reset(SSL_new(static_cast<SSL_CTX*>(m_tls)));
         SSL_set_fd(ssl.get(), connection.socket);
-        if (SSL_accept(ssl.get()) != 1)
-            return; // a client that does not trust us, or speaks no TLS
+        if (SSL_accept(ssl.get()) != 1) {
+            // A client that does not trust us, or speaks no TLS. Closed the
+            // way a web server closes: what it sent is read first, so the
+            // client sees the end of an empty answer, not a reset.
+            ::shutdown(connection.socket, SHUT_WR);
+            timeval wait{1, 0};
+            ::setsockopt(connection.socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            std::array<char, 4096> unread{};
+            while (::read(connection.socket, unread.data(), unread.size()) > 0) {
+            }
+            return;
+        }
         link.ssl = ssl.get();
     }
     std::string head;
@@ -630,6 +642,9 @@ Response Server::answer(const RecordedRequest& request)
                     response.plan = it->plan;
                 if (f == Fault::WrongLength)
                     response.contentLength = std::to_string(response.body.size() + 100000);
+                if (f == Fault::LengthQueryShort &&
+                    request.header("User-Agent").value_or("") == "Internet Explorer")
+                    response.body.resize(response.body.size() / 2);
             }
         } else if (path.rfind("/hls/", 0) == 0) {
             response = hlsAnswer(request);
