@@ -1,10 +1,12 @@
 #include "core/conversion/mediaplan.h"
 #include "support/aviprobe.h"
+#include "support/corpus.h"
 #include "support/jobfixture.h"
 
 #include <QProcess>
 #include <algorithm>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 namespace clipvane {
@@ -12,14 +14,6 @@ namespace {
 
 using standin::Response;
 using test::JobTest;
-
-std::string SharedFile(const std::string& name)
-{
-    std::ifstream in(std::string(CLIPVANE_SHARED) + "/" + name, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // Each packet of a file's first stream of a kind ("v" or "a") by its size
 // and content, not its timing (containers count time in units of their own);
@@ -164,45 +158,73 @@ enum class Untouched
 // touched are compared packet by packet.
 TEST_F(JobTest, EachFormatSavesWhatItPromises)
 {
-    const struct
+    struct Case
     {
-        const char* name;
+        std::string name;
         std::string bytes;
         OutputFormat format;
         const char* extension; // nullptr: the conversion fails
         const char* video;     // the codec, or nullptr for none
         const char* audio;
         Untouched untouched;
-    } cases[] = {
-        {"Sorenson and MP3 to MP4", SharedFile("realweb/flv/sorenson-mp3.flv"), OutputFormat::Mp4,
-         ".mp4", "h264", "aac", Untouched::Changed},
-        {"Sorenson and MP3 kept", SharedFile("realweb/flv/sorenson-mp3.flv"),
-         OutputFormat::Original, ".mkv", "flv1", "mp3", Untouched::SamePackets},
-        {"H.264 and AAC kept", SharedFile("realweb/flv/h264-aac-bbb.flv"), OutputFormat::Original,
-         ".mp4", "h264", "aac", Untouched::SamePackets},
-        {"H.264 and AAC to MP4, copied", SharedFile("realweb/flv/h264-aac-bbb.flv"),
-         OutputFormat::Mp4, ".mp4", "h264", "aac", Untouched::SamePackets},
-        {"H.264 alone kept", SharedFile("realweb/flv/h264-only.flv"), OutputFormat::Original,
-         ".mp4", "h264", nullptr, Untouched::SamePackets},
-        {"Sorenson alone to MP4", SharedFile("realweb/flv/sorenson-only.flv"), OutputFormat::Mp4,
-         ".mp4", "h264", nullptr, Untouched::Changed},
-        {"VP9 and Opus to MP4", server().mediaBytes("clip.webm"), OutputFormat::Mp4, ".mp4", "h264",
-         "aac", Untouched::Changed},
-        {"VP9 and Opus kept", server().mediaBytes("clip.webm"), OutputFormat::Original, ".mkv",
-         "vp9", "opus", Untouched::SamePackets},
-        {"VP8 and Vorbis kept", server().mediaBytes("clip-vp8.webm"), OutputFormat::Original,
-         ".mkv", "vp8", "vorbis", Untouched::SamePackets},
-        {"MPEG-TS kept in MP4", server().mediaBytes("clip.ts"), OutputFormat::Original, ".mp4",
-         "h264", "aac", Untouched::SameFrames},
-        {"sound alone to MP4", server().mediaBytes("sound.m4a"), OutputFormat::Mp4, ".m4a", nullptr,
-         "aac", Untouched::SamePackets},
-        {"Opus alone kept", server().mediaBytes("sound.webm"), OutputFormat::Original, ".mka",
-         nullptr, "opus", Untouched::SamePackets},
-        {"sound alone to AVI", server().mediaBytes("sound.m4a"), OutputFormat::Avi, nullptr,
-         nullptr, nullptr, Untouched::Changed},
-        {"no media at all", "<html><body>Gone</body></html>", OutputFormat::Mp4, nullptr, nullptr,
-         nullptr, Untouched::Changed},
     };
+    // The old players' and today's FLVs, made here; the same kinds as real
+    // recorders wrote them when the corpus is beside the clone.
+    const struct
+    {
+        const char* made;
+        const char* real;
+    } flvs[] = {
+        {"sorenson-mp3.flv", "sorenson-mp3.flv"},
+        {"h264-aac.flv", "h264-aac-bbb.flv"},
+        {"h264-only.flv", "h264-only.flv"},
+        {"sorenson-only.flv", "sorenson-only.flv"},
+    };
+    std::vector<Case> cases;
+    for (const bool real : {false, true}) {
+        if (real && !test::CorpusFolder("flv")) {
+            std::cout << test::CorpusMissingNote("flv") << "\n";
+            break;
+        }
+        auto flv = [&](int i) {
+            return real ? test::CorpusFile("flv", flvs[i].real) : test::MadeMedia(flvs[i].made);
+        };
+        const std::string from = real ? " (recorded)" : " (made)";
+        cases.insert(cases.end(),
+                     {
+                         {"Sorenson and MP3 to MP4" + from, flv(0), OutputFormat::Mp4, ".mp4",
+                          "h264", "aac", Untouched::Changed},
+                         {"Sorenson and MP3 kept" + from, flv(0), OutputFormat::Original, ".mkv",
+                          "flv1", "mp3", Untouched::SamePackets},
+                         {"H.264 and AAC kept" + from, flv(1), OutputFormat::Original, ".mp4",
+                          "h264", "aac", Untouched::SamePackets},
+                         {"H.264 and AAC to MP4, copied" + from, flv(1), OutputFormat::Mp4, ".mp4",
+                          "h264", "aac", Untouched::SamePackets},
+                         {"H.264 alone kept" + from, flv(2), OutputFormat::Original, ".mp4", "h264",
+                          nullptr, Untouched::SamePackets},
+                         {"Sorenson alone to MP4" + from, flv(3), OutputFormat::Mp4, ".mp4", "h264",
+                          nullptr, Untouched::Changed},
+                     });
+    }
+    cases.insert(cases.end(),
+                 {
+                     {"VP9 and Opus to MP4", server().mediaBytes("clip.webm"), OutputFormat::Mp4,
+                      ".mp4", "h264", "aac", Untouched::Changed},
+                     {"VP9 and Opus kept", server().mediaBytes("clip.webm"), OutputFormat::Original,
+                      ".mkv", "vp9", "opus", Untouched::SamePackets},
+                     {"VP8 and Vorbis kept", server().mediaBytes("clip-vp8.webm"),
+                      OutputFormat::Original, ".mkv", "vp8", "vorbis", Untouched::SamePackets},
+                     {"MPEG-TS kept in MP4", server().mediaBytes("clip.ts"), OutputFormat::Original,
+                      ".mp4", "h264", "aac", Untouched::SameFrames},
+                     {"sound alone to MP4", server().mediaBytes("sound.m4a"), OutputFormat::Mp4,
+                      ".m4a", nullptr, "aac", Untouched::SamePackets},
+                     {"Opus alone kept", server().mediaBytes("sound.webm"), OutputFormat::Original,
+                      ".mka", nullptr, "opus", Untouched::SamePackets},
+                     {"sound alone to AVI", server().mediaBytes("sound.m4a"), OutputFormat::Avi,
+                      nullptr, nullptr, nullptr, Untouched::Changed},
+                     {"no media at all", "<html><body>Gone</body></html>", OutputFormat::Mp4,
+                      nullptr, nullptr, nullptr, Untouched::Changed},
+                 });
     const std::string stream = "/streams/" + server().clipByVid("1001")->streamId + ".flv";
     const std::string source = m_out + "source";
     for (const auto& c : cases) {

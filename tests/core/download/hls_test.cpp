@@ -1,5 +1,6 @@
 #include "core/download/hlsdownload.h"
 #include "support/aviprobe.h"
+#include "support/corpus.h"
 #include "support/jobfixture.h"
 
 #include <algorithm>
@@ -144,6 +145,7 @@ TEST_F(HlsTest, TheGaugeFollowsTheClipsTimeAndCancelEndsEveryConnection)
 // The real stream of another project, served as captured.
 TEST_F(HlsTest, ARealOnDemandStreamIsSaved)
 {
+    CLIPVANE_NEEDS_CORPUS("hls");
     standin::Options options;
     options.sharedFolder = std::string(CLIPVANE_SHARED) + "/realweb";
     standin::Server real(options);

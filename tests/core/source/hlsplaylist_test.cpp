@@ -1,4 +1,5 @@
 #include "core/source/hlsplaylist.h"
+#include "support/corpus.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -9,16 +10,14 @@ namespace {
 
 std::string Shared(const std::string& name)
 {
-    std::ifstream in(std::string(CLIPVANE_SHARED) + "/realweb/hls/" + name, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return test::CorpusFile("hls", name);
 }
 
 // Real master playlists: the variant each yields (the most pixels, then the
 // highest bandwidth; never an I-frame playlist) and its separate sound.
 TEST(HlsPlaylist, RealMastersYieldTheirBestVariant)
 {
+    CLIPVANE_NEEDS_CORPUS("hls");
     const struct
     {
         const char* file;
@@ -71,6 +70,7 @@ TEST(HlsPlaylist, RealMastersYieldTheirBestVariant)
 
 TEST(HlsPlaylist, RealPlaylistsToRefuseAreRefused)
 {
+    CLIPVANE_NEEDS_CORPUS("hls");
     const std::pair<const char*, hls::Refusal> cases[] = {
         {"refuse/aes-256.m3u8", hls::Refusal::Protected},
         {"refuse/fairplay.m3u8", hls::Refusal::Protected},

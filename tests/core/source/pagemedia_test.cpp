@@ -1,4 +1,5 @@
 #include "core/source/pagemedia.h"
+#include "support/corpus.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -10,10 +11,7 @@ namespace {
 
 std::string Shared(const std::string& name)
 {
-    std::ifstream in(std::string(CLIPVANE_SHARED) + "/realweb/pages/" + name, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return test::CorpusFile("pages", name);
 }
 
 std::vector<std::string> Split(const std::string& text, char separator)
@@ -40,6 +38,7 @@ const std::map<std::string, std::string> kBetterAnswers = {
 // its alternatives) on the pages with a video, none on the others.
 TEST(PageMedia, RealPagesGiveWhatTheyHold)
 {
+    CLIPVANE_NEEDS_CORPUS("pages");
     const std::vector<std::string> rows = Split(Shared("expected.tsv"), '\n');
     ASSERT_GT(rows.size(), 90u);
     int withVideo = 0;
