@@ -5,8 +5,6 @@
 #include "core/download/kilobytes.h"
 #include "core/job/progressmath.h"
 
-#include <QTimer>
-
 namespace clipvane {
 
 const char* const kJsonEvents =
@@ -68,8 +66,8 @@ const char* PhaseName(JobPhase phase)
     return "resolving";
 }
 
-ConsoleJobView::ConsoleJobView(Style style, std::FILE* out, std::FILE* err)
-    : m_style(style), m_out(out), m_err(err)
+ConsoleJobView::ConsoleJobView(Style style, std::FILE* out, std::FILE* err, Executor& executor)
+    : m_style(style), m_out(out), m_err(err), m_executor(executor)
 {
 }
 
@@ -157,10 +155,10 @@ void ConsoleJobView::drawLater()
     if (m_drawPending)
         return;
     m_drawPending = true;
-    QTimer::singleShot(0, &m_calls, [this] {
+    m_executor.post(m_calls.guard([this] {
         m_drawPending = false;
         draw();
-    });
+    }));
 }
 
 void ConsoleJobView::jobStarted()

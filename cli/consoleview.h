@@ -3,9 +3,9 @@
 #include "core/job/joboutcome.h"
 #include "core/job/jobstatus.h"
 #include "core/job/jobview.h"
+#include "platform/executor.h"
 #include "platform/interruptions.h"
 
-#include <QObject>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -30,7 +30,8 @@ public:
         Json,     // a JSON object for each event
     };
 
-    ConsoleJobView(Style style, std::FILE* out, std::FILE* err);
+    // Deferred draws run through `executor`, the thread that owns the view.
+    ConsoleJobView(Style style, std::FILE* out, std::FILE* err, Executor& executor);
 
     // The next job of the call: its address, its place among them.
     void beginJob(const std::string& address, std::size_t index, std::size_t count);
@@ -71,8 +72,9 @@ private:
     bool m_lineOpen = false;
     bool m_drawPending = false;
     bool m_ended = false;
+    Executor& m_executor;
     // Owns the deferred draws, so none runs after this view has gone.
-    QObject m_calls;
+    Lifeline m_calls;
     std::function<void(const JobEnd&)> m_endedHandler;
 };
 

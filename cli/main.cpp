@@ -10,11 +10,10 @@
 #include "core/source/servicehosts.h"
 #include "platform/folders.h"
 #include "platform/interruptions.h"
+#include "platform/loopexecutor.h"
 #include "platform/singleinstance.h"
 #include "platform/terminal.h"
 
-#include <QCoreApplication>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -184,22 +183,29 @@ int main(int argc, char* argv[])
         return kExitAlreadyRunning;
     }
 
-    QCoreApplication app(argc, argv);
+    LoopExecutor loop;
     const std::string folder =
         arguments.folder.empty() ? DefaultOutputFolder() : NormalizeOutputFolder(arguments.folder);
     const ConsoleJobView::Style style = arguments.json ? ConsoleJobView::Style::Json
                                         : platform::IsTerminal(stdout)
                                             ? ConsoleJobView::Style::Terminal
                                             : ConsoleJobView::Style::Lines;
-    ConsoleJobView view(style, stdout, stderr);
+    ConsoleJobView view(style, stdout, stderr, loop);
     StartupProblems problems;
-    const auto job = StartJobSystem(view, CurrentHosts(), problems);
+    std::string converterProblem;
+    const auto job =
+        StartJobSystem(loop, view, CurrentHosts(), problems, [&](const std::string& problem) {
+            converterProblem = problem;
+            loop.quit();
+        });
     if (!problems.tempFolder.empty()) {
         std::fprintf(stderr, "%s\n", TerminalSafe(problems.tempFolder).c_str());
         return ExitStatusFor(JobOutcome::TempFolderUnusable);
     }
-    if (!problems.converterTool.empty()) {
-        std::fprintf(stderr, "%s\n", TerminalSafe(problems.converterTool).c_str());
+    // No job before the converter is in place: a batch would fail one by one.
+    loop.run();
+    if (!converterProblem.empty()) {
+        std::fprintf(stderr, "%s\n", TerminalSafe(converterProblem).c_str());
         return ExitStatusFor(JobOutcome::NoConverter);
     }
     platform::CatchInterruptions();
@@ -225,7 +231,7 @@ int main(int argc, char* argv[])
             for (; next < addresses.size(); ++next)
                 results.push_back(
                     {addresses[next], {JobOutcome::Cancelled, {}, {}}, kExitCancelled, true});
-            QCoreApplication::quit();
+            loop.quit();
             return;
         }
         view.beginJob(addresses[next], next, addresses.size());
@@ -259,16 +265,14 @@ int main(int argc, char* argv[])
                                                {"message", JsonString(end.message)},
                                                {"status", std::to_string(jobStatus)}}));
         }
-        // The next page once this turn of the event loop is over.
-        QTimer::singleShot(0, &app, startNext);
+        // The next page once this turn of the loop is over.
+        loop.post(startNext);
     });
 
-    QTimer ticker;
-    ticker.setInterval(1000);
-    QObject::connect(&ticker, &QTimer::timeout, &app, [&] { guarded([&] { job->tick(); }); });
-    QTimer interrupts;
-    interrupts.setInterval(100);
-    QObject::connect(&interrupts, &QTimer::timeout, &app, [&] {
+    Timer ticker(loop);
+    ticker.start(1000, true, [&] { guarded([&] { job->tick(); }); });
+    Timer interrupts(loop);
+    interrupts.start(100, true, [&] {
         const platform::Interruption interruption = platform::TakeInterruption();
         if (interruption == platform::Interruption::None ||
             cancelledBy != platform::Interruption::None)
@@ -277,10 +281,8 @@ int main(int argc, char* argv[])
         if (job->busy())
             guarded([&] { job->cancel(); });
     });
-    ticker.start();
-    interrupts.start();
-    QTimer::singleShot(0, &app, startNext);
-    QCoreApplication::exec();
+    loop.post(startNext);
+    loop.run();
 
     PrintSummary(view, results, status);
     std::fflush(stdout);

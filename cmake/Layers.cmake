@@ -1,6 +1,7 @@
-# The layers: only ui/ may include Qt Widgets. clipvane_check_no_widgets(T)
-# makes the build of T fail when one of its sources includes a widget header.
-function(clipvane_check_no_widgets target)
+# The layers: only ui/ may include Qt. clipvane_check_no_toolkit(T) makes the
+# build of T fail when one of its sources includes a Qt header or a header of
+# the windows, and the configuration fail when T links a Qt library.
+function(clipvane_check_no_toolkit target)
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
   set(files "")
@@ -14,22 +15,52 @@ function(clipvane_check_no_widgets target)
       list(APPEND files "${path}")
     endif()
   endforeach()
-  get_target_property(widget_dirs Qt6::Widgets INTERFACE_INCLUDE_DIRECTORIES)
-  set(widgets_dir "")
-  foreach(d IN LISTS widget_dirs)
-    if(d MATCHES "QtWidgets$")
-      set(widgets_dir "${d}")
-    endif()
-  endforeach()
   # A list cannot travel through a command line as one argument.
   string(REPLACE ";" "|" file_list "${files}")
-  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}_no_widgets.stamp")
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}_no_toolkit.stamp")
   add_custom_command(OUTPUT "${stamp}"
-    COMMAND ${CMAKE_COMMAND} "-DWIDGETS_DIR=${widgets_dir}" "-DFILES=${file_list}" "-DSTAMP=${stamp}"
-            -P "${PROJECT_SOURCE_DIR}/cmake/CheckNoWidgets.cmake"
-    DEPENDS ${files} "${PROJECT_SOURCE_DIR}/cmake/CheckNoWidgets.cmake"
-    COMMENT "Checking that ${target} includes no widget header"
+    COMMAND ${CMAKE_COMMAND} "-DFILES=${file_list}" "-DSTAMP=${stamp}"
+            -P "${PROJECT_SOURCE_DIR}/cmake/CheckNoToolkit.cmake"
+    DEPENDS ${files} "${PROJECT_SOURCE_DIR}/cmake/CheckNoToolkit.cmake"
+    COMMENT "Checking that ${target} includes no toolkit header"
     VERBATIM)
   add_custom_target(${target}_layer_check DEPENDS "${stamp}")
   add_dependencies(${target} ${target}_layer_check)
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  # What it links, however indirectly, is looked at once everything is known.
+  set_property(GLOBAL APPEND PROPERTY CLIPVANE_NO_TOOLKIT_TARGETS ${target})
+endfunction()
+
+# Called at the end of the top-level list: no checked target links Qt.
+function(clipvane_check_no_toolkit_links)
+  get_property(targets GLOBAL PROPERTY CLIPVANE_NO_TOOLKIT_TARGETS)
+  foreach(target IN LISTS targets)
+    set(pending ${target})
+    set(seen "")
+    while(pending)
+      list(POP_FRONT pending current)
+      if(current IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${current})
+      if(current MATCHES "^Qt[0-9]*::")
+        message(FATAL_ERROR "${target} links ${current}: nothing below the windows may link Qt")
+      endif()
+      if(TARGET ${current})
+        get_target_property(imported ${current} IMPORTED)
+        if(imported)
+          get_target_property(links ${current} INTERFACE_LINK_LIBRARIES)
+        else()
+          get_target_property(links ${current} LINK_LIBRARIES)
+        endif()
+        if(links)
+          foreach(l IN LISTS links)
+            if(NOT l MATCHES "^\\$<")
+              list(APPEND pending ${l})
+            endif()
+          endforeach()
+        endif()
+      endif()
+    endwhile()
+  endforeach()
 endfunction()

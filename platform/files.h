@@ -61,6 +61,9 @@ bool IsDiskFull(const Failure& failure);
 // What the system calls a full disk: "No space left on device".
 std::string DiskFullText();
 
+// Up to `limit` bytes from the start of a file; empty when it cannot be read.
+std::string ReadFilePrefix(const std::string& path, std::size_t limit);
+
 // Removes a file; the result is deliberately not reported.
 void DeleteFile(const std::string& path);
 

@@ -2,6 +2,8 @@
 
 #include "core/base/error.h"
 
+#include <limits>
+
 namespace clipvane {
 
 namespace {
@@ -18,6 +20,36 @@ int hexDigit(char c)
 }
 
 } // namespace
+
+std::optional<std::int64_t> DecimalValue(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i == text.size())
+        return std::nullopt;
+    // Counted against the limit, so nothing past the range is ever formed.
+    constexpr std::uint64_t kLargest = std::numeric_limits<std::int64_t>::max();
+    const std::uint64_t limit = negative ? kLargest + 1 : kLargest;
+    std::uint64_t value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+        const auto digit = static_cast<std::uint64_t>(text[i] - '0');
+        if (value > (limit - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    if (negative)
+        return value == kLargest + 1 ? std::numeric_limits<std::int64_t>::min()
+                                     : -static_cast<std::int64_t>(value);
+    return static_cast<std::int64_t>(value);
+}
 
 std::optional<std::int32_t> TryStrToInt(std::string_view text)
 {
@@ -43,27 +75,26 @@ std::optional<std::int32_t> TryStrToInt(std::string_view text)
 
     if (i == text.size())
         return std::nullopt;
+    if (!hex) {
+        const std::optional<std::int64_t> value = DecimalValue(text);
+        if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
+            *value > std::numeric_limits<std::int32_t>::max())
+            return std::nullopt;
+        return static_cast<std::int32_t>(*value);
+    }
 
     std::uint64_t value = 0;
     for (; i < text.size(); ++i) {
-        const int digit =
-            hex ? hexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        const int digit = hexDigit(text[i]);
         if (digit < 0)
             return std::nullopt;
-        value = value * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
-        // Hexadecimal may fill all 32 bits (the sign bit included); decimal
-        // must fit the signed range.
-        const std::uint64_t limit =
-            hex ? 0xFFFFFFFFull : (negative ? 2147483648ull : 2147483647ull);
-        if (value > limit)
+        value = value * 16 + static_cast<std::uint64_t>(digit);
+        // Hexadecimal may fill all 32 bits, the sign bit included.
+        if (value > 0xFFFFFFFFull)
             return std::nullopt;
     }
 
-    std::int64_t result;
-    if (hex)
-        result = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-    else
-        result = static_cast<std::int64_t>(value);
+    std::int64_t result = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
     if (negative)
         result = -result;
     return static_cast<std::int32_t>(

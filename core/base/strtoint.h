@@ -18,4 +18,8 @@ std::int32_t StrToInt(std::string_view text);
 
 std::string NotAnIntegerMessage(std::string_view text);
 
+// The decimal part of that rule at 64 bits: leading blanks, an optional
+// sign, decimal digits, within the signed 64-bit range; nothing else.
+std::optional<std::int64_t> DecimalValue(std::string_view text);
+
 } // namespace clipvane

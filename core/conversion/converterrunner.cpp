@@ -2,9 +2,7 @@
 
 #include "core/conversion/commandline.h"
 #include "core/conversion/consoleoutput.h"
-#include "platform/process.h"
 
-#include <QStringList>
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -25,32 +23,21 @@ constexpr std::size_t kKeptTail = std::size_t{256} * 1024;
 
 constexpr const char* kCannotStart = "CreateProcess error!";
 
-QString local(const std::string& bytes)
-{
-    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
 } // namespace
 
-ConverterRunner::ConverterRunner()
+ConverterRunner::ConverterRunner(Executor& executor)
+    : m_executor(executor), m_silence(executor), m_silenceLimit(kSilenceLimitMilliseconds)
 {
-    m_silence.setSingleShot(true);
-    m_silence.setInterval(kSilenceLimitMilliseconds);
-    connect(&m_silence, &QTimer::timeout, this, &ConverterRunner::silenceReached);
 }
 
-ConverterRunner::~ConverterRunner()
-{
-    // A converter still at work when the program ends goes with it.
-    if (m_process && m_process->state() != QProcess::NotRunning) {
-        platform::KillProcessGroup(m_processId);
-        m_process->waitForFinished(5000);
-    }
-}
+// A converter still at work when the program ends goes with it.
+ConverterRunner::~ConverterRunner() = default;
 
 void ConverterRunner::setSilenceLimit(int milliseconds)
 {
-    m_silence.setInterval(milliseconds);
+    m_silenceLimit = milliseconds;
+    if (m_silence.active())
+        m_silence.start(m_silenceLimit, false, [this] { silenceReached(); });
 }
 
 void ConverterRunner::start(const std::string& commandLine)
@@ -74,16 +61,10 @@ void ConverterRunner::startWithProgress(const std::string& program,
 void ConverterRunner::launch(const std::string& program, const std::vector<std::string>& arguments,
                              bool withProgress)
 {
-    if (m_process) {
-        if (m_process->state() != QProcess::NotRunning)
-            platform::KillProcessGroup(m_processId);
-        m_process->disconnect(this);
-        // Reaped once it has gone; no signal of the old run reaches the new one.
-        connect(m_process, &QProcess::finished, m_process, &QObject::deleteLater);
-        if (m_process->state() == QProcess::NotRunning)
-            m_process->deleteLater();
-        m_process = nullptr;
-    }
+    // No word of the old run reaches the new one.
+    m_process.reset();
+    m_lifeline.cut();
+    m_silence.stop();
     m_output.clear();
     m_progressLine.clear();
     m_progressSeconds = 0;
@@ -92,54 +73,48 @@ void ConverterRunner::launch(const std::string& program, const std::vector<std::
     m_exitCode = 0;
     m_started = m_described = m_finished = m_endSaid = m_stoppedByRunner = false;
 
+    auto cannotStart = [this] {
+        m_finished = m_endSaid = true;
+        m_executor.post(m_lifeline.guard([this] {
+            if (m_events.failedToStart)
+                m_events.failedToStart(kCannotStart);
+        }));
+    };
     if (program.empty()) {
-        m_finished = true;
-        emit failedToStart(kCannotStart);
+        cannotStart();
         return;
     }
-    QStringList qArguments;
-    for (const std::string& argument : arguments)
-        qArguments << local(argument);
-
-    m_process = new QProcess(this);
-    m_process->setProcessChannelMode(withProgress ? QProcess::SeparateChannels
-                                                  : QProcess::MergedChannels);
-    // The converter's question whether to overwrite gets no answer.
-    m_process->setStandardInputFile(QProcess::nullDevice());
-    const std::int64_t parent = platform::CurrentProcessId();
-    m_process->setChildProcessModifier([parent] { platform::PrepareChildProcess(parent); });
-    if (withProgress) {
-        connect(m_process, &QProcess::readyReadStandardOutput, this,
-                &ConverterRunner::takeProgress);
-        connect(m_process, &QProcess::readyReadStandardError, this, &ConverterRunner::takeErrors);
-    } else {
-        connect(m_process, &QProcess::readyRead, this, &ConverterRunner::takeOutput);
-    }
-    connect(m_process, &QProcess::finished, this, &ConverterRunner::processEnded);
-    connect(m_process, &QProcess::errorOccurred, this, &ConverterRunner::processError);
-
-    m_process->start(local(program), qArguments, QIODevice::ReadOnly);
-    if (m_process->state() == QProcess::NotRunning) {
-        // Said already by errorOccurred when the start failed on the spot.
+    platform::ChildProcess::Events events;
+    events.output = [this](platform::ChildProcess::Channel channel, std::string_view bytes) {
+        if (!m_withProgress)
+            takeOutput(bytes);
+        else if (channel == platform::ChildProcess::Channel::Output)
+            takeProgress(bytes);
+        else
+            takeErrors(bytes);
+    };
+    events.ended = [this](int status) { processEnded(status); };
+    Result<std::unique_ptr<platform::ChildProcess>> child =
+        platform::ChildProcess::start(m_executor, program, arguments, !withProgress, events);
+    if (!child) {
+        cannotStart();
         return;
     }
+    m_process = std::move(child).value();
     m_started = true;
-    m_processId = m_process->processId();
-    m_silence.start();
+    m_processId = m_process->id();
+    m_silence.start(m_silenceLimit, false, [this] { silenceReached(); });
     if (withProgress) // the duration came from elsewhere
-        QTimer::singleShot(0, this, [this] { noteDescribed(); });
+        m_executor.post(m_lifeline.guard([this] { noteDescribed(); }));
 }
 
-void ConverterRunner::takeProgress()
+void ConverterRunner::takeProgress(std::string_view bytes)
 {
-    if (!m_process)
-        return;
-    const QByteArray bytes = m_process->readAllStandardOutput();
-    if (bytes.isEmpty())
+    if (bytes.empty())
         return;
     if (!m_finished)
-        m_silence.start();
-    m_progressLine.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        m_silence.start(m_silenceLimit, false, [this] { silenceReached(); });
+    m_progressLine.append(bytes);
     std::size_t start = 0;
     for (std::size_t end; (end = m_progressLine.find('\n', start)) != std::string::npos;
          start = end + 1) {
@@ -161,28 +136,22 @@ void ConverterRunner::takeProgress()
         m_progressLine.clear(); // no progress line is this long
 }
 
-void ConverterRunner::takeErrors()
+void ConverterRunner::takeErrors(std::string_view bytes)
 {
-    if (!m_process)
-        return;
-    const QByteArray bytes = m_process->readAllStandardError();
-    if (!m_finished && !bytes.isEmpty())
-        m_silence.start();
-    m_output.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (!m_finished && !bytes.empty())
+        m_silence.start(m_silenceLimit, false, [this] { silenceReached(); });
+    m_output.append(bytes);
     if (m_output.size() > kLongestOutput)
         m_output.erase(kKeptHead, m_output.size() - kKeptHead - kKeptTail);
 }
 
-void ConverterRunner::takeOutput()
+void ConverterRunner::takeOutput(std::string_view bytes)
 {
-    if (!m_process)
-        return;
-    const QByteArray bytes = m_process->readAll();
-    if (bytes.isEmpty())
+    if (bytes.empty())
         return;
     if (!m_finished)
-        m_silence.start();
-    std::string chunk(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        m_silence.start(m_silenceLimit, false, [this] { silenceReached(); });
+    std::string chunk(bytes);
     // The console text is searched as text: a NUL must not end it early.
     for (char& c : chunk)
         if (c == '\0')
@@ -206,35 +175,21 @@ void ConverterRunner::noteDescribed()
     if (m_described)
         return;
     m_described = true;
-    emit inputDescribed();
+    if (m_events.inputDescribed)
+        m_events.inputDescribed();
 }
 
-void ConverterRunner::processEnded(int exitCode, QProcess::ExitStatus status)
+void ConverterRunner::processEnded(int status)
 {
-    if (m_withProgress) {
-        takeProgress();
-        takeErrors();
-    } else {
-        takeOutput();
-    }
     m_silence.stop();
-    m_exitCode = status == QProcess::NormalExit ? exitCode : 128 + exitCode;
+    m_exitCode = status;
     m_finished = true;
     if (m_endSaid)
         return;
     m_endSaid = true;
     noteDescribed();
-    emit ended();
-}
-
-void ConverterRunner::processError(QProcess::ProcessError error)
-{
-    if (error != QProcess::FailedToStart || m_endSaid)
-        return;
-    m_silence.stop();
-    m_started = false;
-    m_finished = m_endSaid = true;
-    emit failedToStart(kCannotStart);
+    if (m_events.ended)
+        m_events.ended();
 }
 
 void ConverterRunner::silenceReached()
@@ -249,8 +204,8 @@ void ConverterRunner::silenceReached()
 void ConverterRunner::stop()
 {
     m_silence.stop();
-    if (m_process && m_process->state() != QProcess::NotRunning)
-        platform::KillProcessGroup(m_processId);
+    if (m_process)
+        m_process->stop();
     m_finished = true;
 }
 

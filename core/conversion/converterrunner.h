@@ -1,9 +1,11 @@
 #pragma once
 
-#include <QObject>
-#include <QProcess>
-#include <QTimer>
+#include "platform/childprocess.h"
+#include "platform/executor.h"
+
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,17 +16,30 @@ namespace clipvane {
 // and error as one stream, the duration line, "time=") for the adapter, or
 // ffmpeg's own "key=value" progress on its standard output, its errors
 // apart, for the other formats. Nothing here waits: what the
-// converter says arrives through the event loop, and the runner says so by
-// signal. The converter and whatever it starts run in a process group of
-// their own, stopped together, and end when this program ends.
-class ConverterRunner : public QObject
+// converter says arrives through the executor, and the runner tells its
+// events. The converter and whatever it starts are stopped together, and
+// end when this program ends.
+class ConverterRunner
 {
-    Q_OBJECT
 public:
-    ConverterRunner();
-    ~ConverterRunner() override;
+    struct Events
+    {
+        // The clip's duration can be read (see isDescribed); once a run.
+        std::function<void()> inputDescribed;
+        // The run is over and everything the converter printed has been
+        // read; once a run, after inputDescribed.
+        std::function<void()> ended;
+        // The converter program could not be started at all.
+        std::function<void(const std::string& message)> failedToStart;
+    };
+
+    explicit ConverterRunner(Executor& executor);
+    ~ConverterRunner();
     ConverterRunner(const ConverterRunner&) = delete;
     ConverterRunner& operator=(const ConverterRunner&) = delete;
+
+    // Set before a start; the owner's calls.
+    void setEvents(Events events) { m_events = std::move(events); }
 
     // A converter that prints nothing for this long, at any time, is stopped
     // and its run counts as failed (stoppedByRunner).
@@ -59,28 +74,22 @@ public:
     const std::string& commandLine() const { return m_commandLine; }
     std::int64_t processId() const { return m_processId; }
 
-signals:
-    // The clip's duration can be read (see isDescribed); once a run.
-    void inputDescribed();
-    // The run is over and everything the converter printed has been read;
-    // once a run, after inputDescribed.
-    void ended();
-    // The converter program could not be started at all.
-    void failedToStart(const std::string& message);
-
 private:
     void launch(const std::string& program, const std::vector<std::string>& arguments,
                 bool withProgress);
-    void takeOutput();
-    void takeProgress();
-    void takeErrors();
+    void takeOutput(std::string_view bytes);
+    void takeProgress(std::string_view bytes);
+    void takeErrors(std::string_view bytes);
     void noteDescribed();
-    void processEnded(int exitCode, QProcess::ExitStatus status);
-    void processError(QProcess::ProcessError error);
+    void processEnded(int status);
     void silenceReached();
 
-    QProcess* m_process = nullptr;
-    QTimer m_silence;
+    Executor& m_executor;
+    Lifeline m_lifeline;
+    Events m_events;
+    std::unique_ptr<platform::ChildProcess> m_process;
+    Timer m_silence;
+    int m_silenceLimit;
     std::string m_commandLine;
     std::string m_output;
     std::int64_t m_processId = 0;

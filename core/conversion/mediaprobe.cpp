@@ -1,10 +1,5 @@
 #include "core/conversion/mediaprobe.h"
 
-#include "platform/process.h"
-
-#include <QProcess>
-#include <QStringList>
-
 namespace clipvane {
 
 namespace {
@@ -14,11 +9,9 @@ constexpr int kLongestProbeMs = 120000;
 
 } // namespace
 
-MediaProbe::MediaProbe()
+MediaProbe::MediaProbe(Executor& executor, Answer answer)
+    : m_executor(executor), m_answer(std::move(answer)), m_limit(executor)
 {
-    m_limit.setSingleShot(true);
-    m_limit.setInterval(kLongestProbeMs);
-    connect(&m_limit, &QTimer::timeout, this, [this] { finish(false); });
 }
 
 MediaProbe::~MediaProbe()
@@ -29,40 +22,34 @@ MediaProbe::~MediaProbe()
 void MediaProbe::forget()
 {
     m_limit.stop();
-    if (!m_process)
-        return;
-    m_process->disconnect(this);
-    if (m_process->state() != QProcess::NotRunning) {
-        platform::KillProcessGroup(m_process->processId());
-        connect(m_process, &QProcess::finished, m_process, &QObject::deleteLater);
-        m_process->setParent(nullptr); // reaped once it has gone, whoever we are by then
-    } else {
-        m_process->deleteLater();
-    }
-    m_process = nullptr;
+    m_lifeline.cut();
+    m_process.reset(); // stopped, with all it started
+    m_report.clear();
 }
 
 void MediaProbe::start(const std::string& file)
 {
     forget();
     const std::vector<std::string> command = MediaProbeArguments(file);
-    QStringList arguments;
-    for (std::size_t i = 1; i < command.size(); ++i)
-        arguments << QString::fromLocal8Bit(command[i].data(),
-                                            static_cast<qsizetype>(command[i].size()));
-    m_process = new QProcess(this);
-    m_process->setStandardInputFile(QProcess::nullDevice());
-    const std::int64_t parent = platform::CurrentProcessId();
-    m_process->setChildProcessModifier([parent] { platform::PrepareChildProcess(parent); });
-    connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
-        finish(status == QProcess::NormalExit && code == 0);
-    });
-    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            finish(false);
-    });
-    m_limit.start();
-    m_process->start(QString::fromStdString(command.front()), arguments, QIODevice::ReadOnly);
+    platform::ChildProcess::Events events;
+    events.output = [this](platform::ChildProcess::Channel channel, std::string_view bytes) {
+        if (channel == platform::ChildProcess::Channel::Output)
+            m_report.append(bytes);
+    };
+    events.ended = [this](int status) { finish(status == 0); };
+    Result<std::unique_ptr<platform::ChildProcess>> child = platform::ChildProcess::start(
+        m_executor, command.front(), std::vector(command.begin() + 1, command.end()), false,
+        events);
+    if (!child) {
+        // Told as a probe that ran and failed, never from inside start.
+        m_executor.post(m_lifeline.guard([this] {
+            if (m_answer)
+                m_answer(Failure{"the file cannot be read as video or sound"});
+        }));
+        return;
+    }
+    m_process = std::move(child).value();
+    m_limit.start(kLongestProbeMs, false, [this] { finish(false); });
 }
 
 void MediaProbe::stop()
@@ -74,13 +61,14 @@ void MediaProbe::finish(bool ranWell)
 {
     if (!m_process)
         return;
-    const std::string report = m_process->readAllStandardOutput().toStdString();
+    const std::string report = std::move(m_report);
     forget();
+    const Answer answer = m_answer;
     if (!ranWell) {
-        emit probed(Failure{"the file cannot be read as video or sound"});
+        answer(Failure{"the file cannot be read as video or sound"});
         return;
     }
-    emit probed(ReadProbeReport(report));
+    answer(ReadProbeReport(report));
 }
 
 } // namespace clipvane

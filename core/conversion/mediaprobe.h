@@ -1,24 +1,27 @@
 #pragma once
 
 #include "core/conversion/mediaplan.h"
+#include "platform/childprocess.h"
+#include "platform/executor.h"
 #include "platform/result.h"
 
-#include <QObject>
-#include <QTimer>
+#include <functional>
+#include <memory>
 #include <string>
-
-class QProcess;
 
 namespace clipvane {
 
 // Asks ffprobe what a media file holds, without waiting: the answer comes
-// by signal. One question at a time; a new one forgets the old.
-class MediaProbe : public QObject
+// through the executor. One question at a time; a new one forgets the old.
+class MediaProbe
 {
-    Q_OBJECT
 public:
-    MediaProbe();
-    ~MediaProbe() override;
+    // Fails when ffprobe cannot read the file (or cannot be run, or takes
+    // far too long).
+    using Answer = std::function<void(const Result<MediaStreams>& result)>;
+
+    MediaProbe(Executor& executor, Answer answer);
+    ~MediaProbe();
     MediaProbe(const MediaProbe&) = delete;
     MediaProbe& operator=(const MediaProbe&) = delete;
 
@@ -27,17 +30,16 @@ public:
     void stop();
     bool running() const { return m_process != nullptr; }
 
-signals:
-    // Fails when ffprobe cannot read the file (or cannot be run, or takes
-    // far too long).
-    void probed(const clipvane::Result<clipvane::MediaStreams>& result);
-
 private:
     void finish(bool ranWell);
     void forget();
 
-    QProcess* m_process = nullptr;
-    QTimer m_limit;
+    Executor& m_executor;
+    Answer m_answer;
+    Lifeline m_lifeline;
+    std::unique_ptr<platform::ChildProcess> m_process;
+    std::string m_report;
+    Timer m_limit;
 };
 
 } // namespace clipvane

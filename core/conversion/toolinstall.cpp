@@ -1,23 +1,20 @@
 #include "core/conversion/toolinstall.h"
 
+#include "core/conversion/adapterbytes.h"
+#include "platform/childprocess.h"
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "platform/process.h"
-
-#include <QFile>
-#include <QProcess>
+#include "platform/loopexecutor.h"
 
 namespace clipvane {
 
 namespace {
 
-// The adapter travels inside the program as a resource, as the converter did.
-constexpr const char* kConverterResource = ":/converter/nnn";
-constexpr const char* kConverterResourceName = "#1";
 constexpr std::string_view kVersionAnswer = "clipvane-nnn-adapter ";
 // What adapters from before the version query say first, whatever they are asked.
 constexpr std::string_view kFirstAdapterBanner = "nnn.exe, the Clipvane converter adapter";
 constexpr int kLongestVersionQueryMs = 2000;
+constexpr std::size_t kLongestVersionAnswer = 4096;
 
 void makeParents(const std::string& folder)
 {
@@ -26,35 +23,29 @@ void makeParents(const std::string& folder)
             platform::CreateFolder(folder.substr(0, i));
 }
 
-// Up to `limit` bytes of the file (one more tells it is longer).
-std::string readPrefix(const std::string& path, std::size_t limit)
-{
-    QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.read(static_cast<qint64>(limit)).toStdString();
-}
-
 } // namespace
 
 int InstalledAdapterVersion(const std::string& tool)
 {
-    QProcess query;
-    query.setProcessChannelMode(QProcess::MergedChannels);
-    query.setStandardInputFile(QProcess::nullDevice());
-    const std::int64_t parent = platform::CurrentProcessId();
-    query.setChildProcessModifier([parent] { platform::PrepareChildProcess(parent); });
-    query.start(QFile::decodeName(QByteArray::fromStdString(tool)),
-                {QStringLiteral("--adapter-version")}, QIODevice::ReadOnly);
-    if (!query.waitForStarted(kLongestVersionQueryMs))
+    // Asked on a loop of its own: this runs where waiting is allowed (the
+    // start-up's own thread, or a test), never on a window's thread.
+    LoopExecutor loop;
+    std::string said;
+    platform::ChildProcess::Events events;
+    events.output = [&said](platform::ChildProcess::Channel, std::string_view bytes) {
+        if (said.size() < kLongestVersionAnswer)
+            said.append(bytes.substr(0, kLongestVersionAnswer - said.size()));
+    };
+    events.ended = [&loop](int) { loop.quit(); };
+    Result<std::unique_ptr<platform::ChildProcess>> query =
+        platform::ChildProcess::start(loop, tool, {"--adapter-version"}, true, events);
+    if (!query)
         return -1;
     // A file that is no adapter of ours may do anything when run; it gets
     // no more time than an answer takes.
-    if (!query.waitForFinished(kLongestVersionQueryMs)) {
-        platform::KillProcessGroup(query.processId());
-        query.waitForFinished(kLongestVersionQueryMs);
-    }
-    const std::string said = query.readAll().left(4096).toStdString();
+    Timer limit(loop);
+    limit.start(kLongestVersionQueryMs, false, [&] { query.value()->stop(); });
+    loop.run();
 
     if (said.rfind(kFirstAdapterBanner, 0) == 0)
         return 1;
@@ -88,10 +79,7 @@ Result<std::string> InstallConverterTool()
         makeParents(folder);
         platform::CreateFolder(folder);
     }
-    QFile resource(QString::fromLatin1(kConverterResource));
-    if (!resource.open(QIODevice::ReadOnly))
-        return Failure{std::string("Resource ") + kConverterResourceName + " not found"};
-    const std::string bytes = resource.readAll().toStdString();
+    const std::string bytes(AdapterBytes());
 
     if (ToolNeedsWriting(tool, bytes)) {
         // Beside it, then renamed into place: an install cut short leaves no
@@ -106,7 +94,7 @@ bool ToolNeedsWriting(const std::string& tool, const std::string& adapter)
 {
     if (!platform::FileExists(tool))
         return true;
-    const std::string installed = readPrefix(tool, adapter.size() + 1);
+    const std::string installed = platform::ReadFilePrefix(tool, adapter.size() + 1);
     if (installed == adapter)
         return false;
     // An earlier install cut short: a part of this very adapter.

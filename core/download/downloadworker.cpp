@@ -23,16 +23,15 @@ bool rangeGoesOnAt(const InternetRequest& request, std::int64_t from, std::int64
 
 } // namespace
 
-DownloadWorker::DownloadWorker(std::string url, std::string fileName, DownloadLimits limits,
-                               QObject* parent)
-    : TransferWorker(parent), m_url(std::move(url)), m_fileName(std::move(fileName)),
+DownloadWorker::DownloadWorker(Executor& executor, std::string url, std::string fileName,
+                               DownloadLimits limits)
+    : TransferWorker(executor), m_url(std::move(url)), m_fileName(std::move(fileName)),
       m_limits(std::move(limits))
 {
 }
 
 void DownloadWorker::run()
 {
-    m_stopRequested = 0;
     platform::ExclusiveFile file;
     if (Status created = file.create(m_fileName); !created) {
         m_failure = created.failure();

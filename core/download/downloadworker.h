@@ -4,7 +4,6 @@
 #include "core/source/webfetch.h"
 #include "platform/result.h"
 
-#include <QThread>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -39,13 +38,15 @@ struct DownloadLimits
 // progress at once, whatever it waits for; a connection that breaks before
 // the announced length is taken up again where it broke, and bytes past it
 // are not taken. Give it the address and the file, set the done handler and
-// start it; it frees itself after its end has been delivered.
+// start it.
 class DownloadWorker : public TransferWorker
 {
-    Q_OBJECT
 public:
-    DownloadWorker(std::string url, std::string fileName, DownloadLimits limits = {},
-                   QObject* parent = nullptr);
+    DownloadWorker(Executor& executor, std::string url, std::string fileName,
+                   DownloadLimits limits = {});
+    ~DownloadWorker() override { stopAndWait(); }
+    DownloadWorker(const DownloadWorker&) = delete;
+    DownloadWorker& operator=(const DownloadWorker&) = delete;
 
     // failed(): the file could not be created or written, or the stream was
     // not the one announced (a part of it, or longer than any length

@@ -135,8 +135,8 @@ std::optional<std::string> DecryptSegment(const std::string& data,
     return plain;
 }
 
-HlsDownloadWorker::HlsDownloadWorker(HlsPlan plan, QObject* parent)
-    : TransferWorker(parent), m_plan(std::move(plan))
+HlsDownloadWorker::HlsDownloadWorker(Executor& executor, HlsPlan plan)
+    : TransferWorker(executor), m_plan(std::move(plan))
 {
     if (!m_plan.tracks.empty())
         m_totalMilliseconds = std::llround(m_plan.tracks.front().media.seconds * 1000);
@@ -144,7 +144,6 @@ HlsDownloadWorker::HlsDownloadWorker(HlsPlan plan, QObject* parent)
 
 void HlsDownloadWorker::run()
 {
-    m_stopRequested = 0;
     auto fail = [this](std::string why, int error = 0) {
         if (!m_failure)
             m_failure = Failure{std::move(why), error};

@@ -39,9 +39,11 @@ struct HlsPlan
 // hold.
 class HlsDownloadWorker : public TransferWorker
 {
-    Q_OBJECT
 public:
-    explicit HlsDownloadWorker(HlsPlan plan, QObject* parent = nullptr);
+    HlsDownloadWorker(Executor& executor, HlsPlan plan);
+    ~HlsDownloadWorker() override { stopAndWait(); }
+    HlsDownloadWorker(const HlsDownloadWorker&) = delete;
+    HlsDownloadWorker& operator=(const HlsDownloadWorker&) = delete;
 
     std::int64_t totalMilliseconds() const { return m_totalMilliseconds; }
 

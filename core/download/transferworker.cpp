@@ -2,19 +2,24 @@
 
 namespace clipvane {
 
-TransferWorker::TransferWorker(QObject* parent) : QThread(parent)
+TransferWorker::TransferWorker(Executor& executor) : m_executor(executor) {}
+
+TransferWorker::~TransferWorker()
 {
-    // Made on the main thread, where this object lives: both land there.
-    connect(this, &TransferWorker::countChanged, this, &TransferWorker::publishCount,
-            Qt::QueuedConnection);
-    connect(this, &TransferWorker::copyEnded, this, &TransferWorker::deliverEnd,
-            Qt::QueuedConnection);
-    // Self-freeing: the object goes once its thread has really ended, joined,
-    // not merely announced its end.
-    connect(this, &QThread::finished, this, [this] {
-        wait();
-        deleteLater();
-    });
+    stopAndWait();
+}
+
+void TransferWorker::stopAndWait()
+{
+    requestStop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void TransferWorker::start()
+{
+    m_stopRequested = 0;
+    m_thread = std::thread([this] { run(); });
 }
 
 void TransferWorker::setCount(std::int64_t bytes, std::int64_t milliseconds)
@@ -23,12 +28,12 @@ void TransferWorker::setCount(std::int64_t bytes, std::int64_t milliseconds)
     m_millisecondsDone.store(milliseconds);
 }
 
-// One publish waits in the queue at most: the worker never waits for the
-// main thread, and a busy main thread takes the latest count when it comes.
+// One publish waits in the executor at most: the worker never waits for the
+// owner, and a busy owner takes the latest count when it comes to it.
 void TransferWorker::announceCount()
 {
     if (!m_countPending.exchange(true))
-        emit countChanged();
+        m_executor.post(m_lifeline.guard([this] { publishCount(); }));
 }
 
 void TransferWorker::publishCount()
@@ -42,34 +47,19 @@ void TransferWorker::publishCount()
 
 void TransferWorker::sendEnd(bool withCount)
 {
-    {
-        std::lock_guard lock(m_endMutex);
-        m_endWithCount = withCount;
-    }
-    emit copyEnded();
-    std::unique_lock lock(m_endMutex);
-    m_endDelivered.wait(lock, [this] { return m_endDone; });
+    m_executor.post(m_lifeline.guard([this, withCount] { deliverEnd(withCount); }));
 }
 
-void TransferWorker::deliverEnd()
+void TransferWorker::deliverEnd(bool withCount)
 {
-    bool withCount = false;
-    {
-        // Everything the worker wrote before its end is seen from here on.
-        std::lock_guard lock(m_endMutex);
-        withCount = m_endWithCount;
-    }
+    // The worker's last act was to post this: its thread is over or ending.
+    if (m_thread.joinable())
+        m_thread.join();
     if (withCount)
         publishCount();
-    try {
-        if (m_doneHandler)
-            m_doneHandler();
-    } catch (...) {
-        // Not shown: it only ends this download.
-    }
-    std::lock_guard lock(m_endMutex);
-    m_endDone = true;
-    m_endDelivered.notify_one();
+    m_ended = true;
+    if (m_doneHandler)
+        m_doneHandler();
 }
 
 } // namespace clipvane

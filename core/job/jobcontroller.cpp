@@ -32,54 +32,89 @@ std::string WithDiskProblem(const std::string& message, const std::optional<Fail
 
 } // namespace
 
-JobController::JobController(JobView& view, std::unique_ptr<ClipSource> source, JobFolders folders,
-                             std::unique_ptr<ConverterRunner> converter)
-    : m_view(view), m_source(std::move(source)),
-      m_resolution(std::make_unique<ResolutionWorker>(*m_source)), m_folders(std::move(folders)),
-      m_converter(std::move(converter)), m_probe(std::make_unique<MediaProbe>())
+JobController::JobController(Executor& executor, JobView& view, std::unique_ptr<ClipSource> source,
+                             JobFolders folders)
+    : m_executor(executor), m_view(view), m_source(std::move(source)),
+      m_folders(std::move(folders)), m_converter(std::make_unique<ConverterRunner>(executor)),
+      m_probe(std::make_unique<MediaProbe>(executor, [this](const Result<MediaStreams>& streams) {
+          guarded([this, &streams] {
+              if (m_stage == Stage::Probing)
+                  sourceProbed(streams);
+              else if (m_stage == Stage::Verifying)
+                  outputProbed(streams);
+          });
+      }))
 {
-    connect(m_probe.get(), &MediaProbe::probed, this, [this](const Result<MediaStreams>& streams) {
-        guarded([this, &streams] {
-            if (m_stage == Stage::Probing)
-                sourceProbed(streams);
-            else if (m_stage == Stage::Verifying)
-                outputProbed(streams);
-        });
-    });
-    connect(m_resolution.get(), &ResolutionWorker::connectionChecked, this, [this] {
+    ResolutionEvents events;
+    events.connectionChecked = [this] {
         m_status.step = JobStep::LookingUp;
         publish();
-    });
-    connect(m_resolution.get(), &ResolutionWorker::linkLookedUp, this,
-            [this](const std::optional<std::string>& title) {
-                // Only a page that was read replaces the title.
-                if (title)
-                    m_job.title = *title;
-                m_status.title = m_job.title;
-                setGauges(50, 15);
-            });
-    connect(m_resolution.get(), &ResolutionWorker::resolved, this,
-            [this](const Resolution& resolution) {
-                guarded([this, &resolution] { resolutionEnded(resolution); });
-            });
-    if (m_converter) {
-        connect(m_converter.get(), &ConverterRunner::inputDescribed, this,
-                [this] { guarded([this] { conversionDescribed(); }); });
-        connect(m_converter.get(), &ConverterRunner::ended, this,
-                [this] { guarded([this] { conversionEnded(); }); });
-        connect(m_converter.get(), &ConverterRunner::failedToStart, this,
-                [this](const std::string& message) {
-                    if (m_stage == Stage::StartingConversion)
-                        failJob(JobOutcome::ConverterNotStarted, message);
-                });
-    }
+    };
+    events.linkLookedUp = [this](const std::optional<std::string>& title) {
+        // Only a page that was read replaces the title.
+        if (title)
+            m_job.title = *title;
+        m_status.title = m_job.title;
+        setGauges(50, 15);
+    };
+    events.resolved = [this](const Resolution& resolution) {
+        guarded([this, &resolution] { resolutionEnded(resolution); });
+    };
+    m_resolution = std::make_unique<ResolutionWorker>(executor, *m_source, std::move(events));
+    ConverterRunner::Events converterEvents;
+    converterEvents.inputDescribed = [this] { guarded([this] { conversionDescribed(); }); };
+    converterEvents.ended = [this] { guarded([this] { conversionEnded(); }); };
+    converterEvents.failedToStart = [this](const std::string& message) {
+        if (m_stage == Stage::StartingConversion)
+            failJob(JobOutcome::ConverterNotStarted, message);
+    };
+    m_converter->setEvents(std::move(converterEvents));
 }
 
-JobController::~JobController() = default;
+JobController::~JobController()
+{
+    if (m_toolThread.joinable())
+        m_toolThread.join();
+}
+
+void JobController::installConverter(std::function<void(const std::string& problem)> settled)
+{
+    if (m_toolThread.joinable())
+        m_toolThread.join();
+    m_tool = ToolState::Installing;
+    m_toolThread = std::thread([this, settled = std::move(settled)] {
+        const Result<std::string> tool = InstallConverterTool();
+        m_executor.post(m_lifeline.guard([this, tool, settled] {
+            converterSettled(tool);
+            if (settled)
+                settled(tool.errorText());
+        }));
+    });
+}
+
+void JobController::converterSettled(const Result<std::string>& toolFolder)
+{
+    if (m_toolThread.joinable())
+        m_toolThread.join();
+    m_tool = toolFolder ? ToolState::Ready : ToolState::Missing;
+    if (toolFolder)
+        m_folders.tool = toolFolder.value();
+    if (m_stage != Stage::AwaitingConverter)
+        return;
+    if (m_job.cancelled) {
+        finishJob();
+        return;
+    }
+    if (m_tool == ToolState::Missing) {
+        failJob(JobOutcome::NoConverter, kNoConverter);
+        return;
+    }
+    guarded([this] { startConversion(); });
+}
 
 const TransferWorker* JobController::downloadWorker() const
 {
-    return m_worker.data();
+    return m_worker && !m_worker->ended() ? m_worker.get() : nullptr;
 }
 
 void JobController::releaseConverter()
@@ -146,7 +181,7 @@ void JobController::start(const JobRequest& request)
 {
     if (busy())
         return;
-    if (!m_converter) {
+    if (!m_converter || m_tool == ToolState::Missing) {
         refuse(JobOutcome::NoConverter, kNoConverter);
         return;
     }
@@ -236,7 +271,7 @@ void JobController::startDownload(const ResolvedClip& clip)
     platform::DeleteFile(sound);
     m_separateSound = false;
     m_streamMilliseconds = 0;
-    TransferWorker* worker = nullptr;
+    std::unique_ptr<TransferWorker> worker;
     if (clip.hls) {
         HlsPlan plan;
         plan.tracks.push_back({clip.hls->video, file});
@@ -246,20 +281,21 @@ void JobController::startDownload(const ResolvedClip& clip)
         }
         plan.request = clip.request;
         plan.connections = m_request.connections;
-        auto* hls = new HlsDownloadWorker(std::move(plan));
+        auto hls = std::make_unique<HlsDownloadWorker>(m_executor, std::move(plan));
         m_streamMilliseconds = hls->totalMilliseconds();
-        worker = hls;
+        worker = std::move(hls);
     } else {
         DownloadLimits limits;
         limits.expectedSize = m_job.expectedSize;
         limits.unknownLengthCeiling = Preferences().unknownLengthCeiling();
         limits.request = clip.request;
-        worker = new DownloadWorker(clip.streamUrl, file, limits);
+        worker = std::make_unique<DownloadWorker>(m_executor, clip.streamUrl, file, limits);
     }
-    m_worker = worker;
-    // What this raises is not shown: it ends the worker's run silently.
-    worker->setDoneHandler([this] { downloadFinished(); });
-    worker->start();
+    // What the download's end raises ends the job with its message, as
+    // every other step's does.
+    worker->setDoneHandler([this] { guarded([this] { downloadFinished(); }); });
+    m_worker = std::move(worker);
+    m_worker->start();
 }
 
 void JobController::downloadFinished()
@@ -271,7 +307,7 @@ void JobController::downloadFinished()
         return;
     }
     // A download that failed or ended short is not converted and called done.
-    const TransferWorker* worker = m_worker.data();
+    const TransferWorker* worker = m_worker.get();
     if (worker && worker->bytesWhole() > 0)
         m_job.expectedSize = worker->bytesWhole();
     if (!worker || worker->failed() || worker->bytesShown() < m_job.expectedSize) {
@@ -279,7 +315,15 @@ void JobController::downloadFinished()
                 WithDiskProblem(kDownloadError, worker ? worker->failure() : std::nullopt));
         return;
     }
-    guarded([this] { startConversion(); });
+    if (m_tool == ToolState::Installing) {
+        m_stage = Stage::AwaitingConverter;
+        return;
+    }
+    if (m_tool == ToolState::Missing) {
+        failJob(JobOutcome::NoConverter, kNoConverter);
+        return;
+    }
+    startConversion();
 }
 
 void JobController::startConversion()
@@ -479,6 +523,9 @@ void JobController::cancel()
     case Stage::Probing:
     case Stage::Verifying:
         m_probe->stop();
+        finishJob();
+        break;
+    case Stage::AwaitingConverter:
         finishJob();
         break;
     case Stage::Idle:

@@ -7,12 +7,12 @@
 #include "core/job/joboutcome.h"
 #include "core/job/jobstatus.h"
 #include "core/job/jobview.h"
+#include "platform/executor.h"
 
-#include <QObject>
-#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace clipvane {
 
@@ -38,18 +38,26 @@ struct JobRequest
 // resolution on a thread of its own, the download worker, the converter and
 // the one-second ticker. It owns the job's variables, the converter runner
 // and the clip source, and tells its view what happens as values. It never
-// waits: every phase reports back through the event loop.
-class JobController : public QObject
+// waits: every phase reports back through the executor of the thread that
+// owns it.
+class JobController
 {
-    Q_OBJECT
 public:
-    // `converter` is missing when the converter tool could not be installed;
-    // Start then refuses with a message.
-    JobController(JobView& view, std::unique_ptr<ClipSource> source, JobFolders folders,
-                  std::unique_ptr<ConverterRunner> converter);
-    ~JobController() override;
+    // The converter tool is not there yet: see installConverter.
+    JobController(Executor& executor, JobView& view, std::unique_ptr<ClipSource> source,
+                  JobFolders folders);
+    ~JobController();
     JobController(const JobController&) = delete;
     JobController& operator=(const JobController&) = delete;
+
+    // Installs the converter tool off the owner's thread (a check of an
+    // installed one may run it for seconds); `settled` is told on the
+    // owner's thread, with the problem's text or nothing. A job started
+    // before then goes on and waits for it before converting; once it has
+    // failed, Start refuses with a message.
+    void installConverter(std::function<void(const std::string& problem)> settled);
+    bool converterReady() const { return m_tool == ToolState::Ready; }
+    bool converterInstalling() const { return m_tool == ToolState::Installing; }
 
     void start(const JobRequest& request);
     // The one-second ticker: the gauges of the download and the conversion.
@@ -64,8 +72,7 @@ public:
     // How the latest job ended.
     const JobEnd& lastEnd() const { return m_lastEnd; }
 
-    // The worker of the current download; null once it has ended (it frees
-    // itself after its end).
+    // The worker of the current download; null once it has ended.
     const TransferWorker* downloadWorker() const;
     ConverterRunner* converter() const { return m_converter.get(); }
     // Stops and frees the converter runner: the last thing of a run.
@@ -83,11 +90,18 @@ public:
     static constexpr const char* kUnsavedPrefix = "unsaved-";
 
 private:
+    enum class ToolState
+    {
+        Installing,
+        Ready,
+        Missing,
+    };
     enum class Stage
     {
         Idle,
         Resolving,
         Downloading,
+        AwaitingConverter,  // downloaded; the converter tool is still being installed
         Merging,            // a separate sound joins the video (AVI from HLS)
         Probing,            // what the download holds is asked (all formats but AVI)
         StartingConversion, // the converter runs; its description of the clip is awaited
@@ -124,10 +138,15 @@ private:
     // of crossing the loop.
     void guarded(const std::function<void()>& step);
 
+    void converterSettled(const Result<std::string>& toolFolder);
+
+    Executor& m_executor;
     JobView& m_view;
     std::unique_ptr<ClipSource> m_source;
     std::unique_ptr<ResolutionWorker> m_resolution;
-    const JobFolders m_folders;
+    JobFolders m_folders;
+    ToolState m_tool = ToolState::Installing;
+    std::thread m_toolThread;
     std::unique_ptr<ConverterRunner> m_converter;
     std::unique_ptr<MediaProbe> m_probe;
     Stage m_stage = Stage::Idle;
@@ -144,7 +163,8 @@ private:
     JobStatus m_status;
     GaugeValues m_conversionGauges; // the latest of this conversion's ticks
     JobEnd m_lastEnd;
-    QPointer<TransferWorker> m_worker;
+    std::unique_ptr<TransferWorker> m_worker;
+    Lifeline m_lifeline;
 };
 
 } // namespace clipvane

@@ -1,7 +1,5 @@
 #include "core/job/jobstartup.h"
 
-#include "core/conversion/converterrunner.h"
-#include "core/conversion/toolinstall.h"
 #include "core/job/jobcontroller.h"
 #include "core/source/sourcechooser.h"
 #include "platform/folders.h"
@@ -13,8 +11,10 @@ std::string DefaultTempFolder()
     return platform::CacheFolder() + "tolrand_temp_folder_3/";
 }
 
-std::unique_ptr<JobController> StartJobSystem(JobView& view, const ServiceHosts& hosts,
-                                              StartupProblems& problems)
+std::unique_ptr<JobController>
+StartJobSystem(Executor& executor, JobView& view, const ServiceHosts& hosts,
+               StartupProblems& problems,
+               std::function<void(const std::string& converterProblem)> converterSettled)
 {
     JobFolders folders;
     folders.temp = DefaultTempFolder();
@@ -24,15 +24,10 @@ std::unique_ptr<JobController> StartJobSystem(JobView& view, const ServiceHosts&
     problems.tempFolder = prepared.errorText();
     folders.tempReady = prepared.ok();
 
-    std::unique_ptr<ConverterRunner> converter;
-    if (Result<std::string> tool = InstallConverterTool(); tool.ok()) {
-        folders.tool = std::move(tool).value();
-        converter = std::make_unique<ConverterRunner>();
-    } else {
-        problems.converterTool = tool.failure().text;
-    }
-    return std::make_unique<JobController>(view, std::make_unique<SourceChooser>(hosts),
-                                           std::move(folders), std::move(converter));
+    auto controller = std::make_unique<JobController>(
+        executor, view, std::make_unique<SourceChooser>(hosts), std::move(folders));
+    controller->installConverter(std::move(converterSettled));
+    return controller;
 }
 
 } // namespace clipvane

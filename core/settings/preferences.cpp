@@ -1,45 +1,33 @@
 #include "core/settings/preferences.h"
 
+#include "core/base/strtoint.h"
+#include "core/settings/inifile.h"
 #include "platform/folders.h"
 
-#include <QFile>
-#include <QSettings>
-
 namespace clipvane {
-
-namespace {
-
-QString qpath(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-} // namespace
 
 Preferences::Preferences() : m_path(platform::UserConfigFolder() + "clipvane.conf") {}
 
 OutputFormat Preferences::outputFormat() const
 {
-    const QSettings settings(qpath(m_path), QSettings::IniFormat);
-    const std::string word = settings.value(QStringLiteral("save/format")).toString().toStdString();
+    const std::string word = IniFile::read(m_path).value("save", "format").value_or("");
     return FormatOfWord(word).value_or(OutputFormat::Avi);
 }
 
 void Preferences::setOutputFormat(OutputFormat format)
 {
-    QSettings settings(qpath(m_path), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("save/format"), QString::fromLatin1(FormatWord(format)));
-    settings.sync();
+    IniFile settings = IniFile::read(m_path);
+    settings.setValue("save", "format", FormatWord(format));
+    // A choice that cannot be kept is the choice of this run alone.
+    (void)settings.write(m_path);
 }
 
 std::int64_t Preferences::unknownLengthCeiling() const
 {
-    const QSettings settings(qpath(m_path), QSettings::IniFormat);
-    bool ok = false;
-    const qlonglong gib =
-        settings.value(QStringLiteral("download/unknownLengthLimitGiB")).toLongLong(&ok);
+    const std::optional<std::int64_t> gib =
+        DecimalValue(IniFile::read(m_path).value("download", "unknownLengthLimitGiB").value_or(""));
     const std::int64_t limit =
-        ok && gib > 0 && gib < qlonglong{1024} * 1024 ? gib : kDefaultUnknownLengthLimitGiB;
+        gib && *gib > 0 && *gib < std::int64_t{1024} * 1024 ? *gib : kDefaultUnknownLengthLimitGiB;
     return limit * 1024 * 1024 * 1024;
 }
 

@@ -1,7 +1,7 @@
 #include "core/source/hlsplaylist.h"
 
 #include "core/base/asciicase.h"
-#include "core/source/pagemedia.h"
+#include "core/net/weburl.h"
 
 #include <cstdlib>
 #include <limits>

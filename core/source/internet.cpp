@@ -58,24 +58,6 @@ ConnectProblem ProblemOf(CURLcode result, bool pastDeadline)
     }
 }
 
-// One part of an address through libcurl's own reading of it.
-std::string UrlPart(const std::string& address, CURLUPart part)
-{
-    CURLU* url = curl_url();
-    if (!url)
-        return {};
-    std::string value;
-    if (curl_url_set(url, CURLUPART_URL, address.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
-        char* text = nullptr;
-        if (curl_url_get(url, part, &text, 0) == CURLUE_OK && text) {
-            value = text;
-            curl_free(text);
-        }
-    }
-    curl_url_cleanup(url);
-    return value;
-}
-
 } // namespace
 
 struct RequestShare::Locks
@@ -196,21 +178,6 @@ void SetStallTimeoutForTests(long seconds)
 bool IsWebAddress(const std::string& address)
 {
     return StartsWithNoCase(address, "http://") || StartsWithNoCase(address, "https://");
-}
-
-std::string HostPortOf(const std::string& address)
-{
-    std::string host = UrlPart(address, CURLUPART_HOST);
-    if (host.empty())
-        return host;
-    if (std::string port = UrlPart(address, CURLUPART_PORT); !port.empty())
-        host += ":" + port;
-    return host;
-}
-
-std::string SchemeOf(const std::string& address)
-{
-    return UrlPart(address, CURLUPART_SCHEME);
 }
 
 struct InternetRequest::State

@@ -155,12 +155,6 @@ private:
 // True for an address that names the http or https scheme, in any case.
 bool IsWebAddress(const std::string& address);
 
-// "host" or "host:port" as the address names them; empty when it is no
-// address libcurl can read.
-std::string HostPortOf(const std::string& address);
-// The scheme of an address ("ftp"), lower case; empty when it names none.
-std::string SchemeOf(const std::string& address);
-
 // A transfer that receives nothing for this long ends as failed (60 s).
 // Tests shorten it; 0 restores the default.
 void SetStallTimeoutForTests(long seconds);

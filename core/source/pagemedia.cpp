@@ -3,20 +3,19 @@
 #include "core/base/asciicase.h"
 #include "core/base/utf8.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QUrl>
 #include <algorithm>
 #include <libxml/HTMLparser.h>
 #include <libxml/encoding.h>
 #include <libxml/parserInternals.h>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace clipvane {
 
 namespace {
+
+using Json = nlohmann::json;
 
 // The parts of a page that name a video, gathered as the parser goes.
 struct Gathered
@@ -257,81 +256,80 @@ void gather(std::string_view page, const std::string& address, const std::string
     htmlParseChunk(context.get(), nullptr, 0, 1);
 }
 
-bool isVideoObject(const QJsonObject& object)
+bool isVideoObject(const Json& object)
 {
-    const QJsonValue type = object.value(QStringLiteral("@type"));
-    if (type.isString())
-        return type.toString() == QStringLiteral("VideoObject");
-    if (type.isArray()) {
-        const QJsonArray types = type.toArray();
-        for (qsizetype i = 0; i < types.size(); ++i)
-            if (types.at(i).toString() == QStringLiteral("VideoObject"))
+    const auto type = object.find("@type");
+    if (type == object.end())
+        return false;
+    if (type->is_string())
+        return type->get_ref<const std::string&>() == "VideoObject";
+    if (type->is_array())
+        for (const Json& each : *type)
+            if (each.is_string() && each.get_ref<const std::string&>() == "VideoObject")
                 return true;
-    }
     return false;
 }
 
-std::string firstString(const QJsonValue& value)
+std::string firstString(const Json& value)
 {
-    if (value.isString())
-        return value.toString().toStdString();
-    if (value.isArray()) {
-        const QJsonArray items = value.toArray();
-        for (qsizetype i = 0; i < items.size(); ++i)
-            if (std::string s = firstString(items.at(i)); !s.empty())
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_array()) {
+        for (const Json& item : value)
+            if (std::string s = firstString(item); !s.empty())
                 return s;
     }
-    if (value.isObject())
-        return firstString(value.toObject().value(QStringLiteral("url")));
+    if (value.is_object()) {
+        const auto url = value.find("url");
+        return url == value.end() ? std::string() : firstString(*url);
+    }
     return {};
 }
 
+std::string firstStringOf(const Json& object, const char* key)
+{
+    const auto value = object.find(key);
+    return value == object.end() ? std::string() : firstString(*value);
+}
+
 // Every VideoObject, however deep (in @graph, arrays, other objects).
-void videoObjects(const QJsonValue& value, std::vector<QJsonObject>& found, int depth = 0)
+void videoObjects(const Json& value, std::vector<const Json*>& found, int depth = 0)
 {
     if (depth > 64)
         return;
-    if (value.isArray()) {
-        const QJsonArray items = value.toArray();
-        for (qsizetype i = 0; i < items.size(); ++i)
-            videoObjects(items.at(i), found, depth + 1);
-    } else if (value.isObject()) {
-        const QJsonObject object = value.toObject();
-        if (isVideoObject(object))
-            found.push_back(object);
-        for (auto it = object.begin(); it != object.end(); ++it)
-            videoObjects(it.value(), found, depth + 1);
+    if (value.is_array()) {
+        for (const Json& item : value)
+            videoObjects(item, found, depth + 1);
+    } else if (value.is_object()) {
+        if (isVideoObject(value))
+            found.push_back(&value);
+        for (const auto& item : value.items())
+            videoObjects(item.value(), found, depth + 1);
     }
 }
 
-std::optional<QJsonDocument> readJson(std::string block)
+// A document of an object or an array, as JSON-LD is; nothing else.
+std::optional<Json> readJson(std::string block)
 {
-    QJsonParseError error{};
-    QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(block), &error);
-    if (error.error == QJsonParseError::NoError)
+    auto parsed = [](const std::string& text) -> std::optional<Json> {
+        Json document = Json::parse(text, nullptr, false);
+        if (document.is_discarded() || !(document.is_object() || document.is_array()))
+            return std::nullopt;
+        return document;
+    };
+    if (std::optional<Json> document = parsed(block))
         return document;
     // Old pages wrap it for browsers that did not know scripts.
     for (const char* wrapper : {"<!--", "-->", "<![CDATA[", "]]>", "//"}) {
         for (auto at = block.find(wrapper); at != std::string::npos; at = block.find(wrapper))
             block.erase(at, std::string(wrapper).size());
     }
-    document = QJsonDocument::fromJson(QByteArray::fromStdString(block), &error);
-    if (error.error == QJsonParseError::NoError)
-        return document;
-    return std::nullopt;
-}
-
-bool isPlaceholder(const std::string& address)
-{
-    const std::string a = AsciiLower(collapsed(address));
-    return a.empty() || a == "//:0" || a.rfind("about:", 0) == 0 || a.rfind("blob:", 0) == 0 ||
-           a.rfind("data:", 0) == 0 || a.rfind("javascript:", 0) == 0 || a == "#";
+    return parsed(block);
 }
 
 std::string pathOf(const std::string& address)
 {
-    const QUrl url(QString::fromStdString(address));
-    return AsciiLower(url.path().toStdString());
+    return AsciiLower(PathOf(address));
 }
 
 bool endsWith(const std::string& text, const char* suffix)
@@ -364,22 +362,6 @@ bool hasMediaExtension(const std::string& address)
 }
 
 } // namespace
-
-std::string AbsoluteWebAddress(const std::string& base, const std::string& reference)
-{
-    if (isPlaceholder(reference))
-        return {};
-    const QUrl from(QString::fromStdString(base));
-    const QUrl to(QString::fromStdString(collapsed(reference)), QUrl::TolerantMode);
-    if (!to.isValid())
-        return {};
-    const QUrl resolved = from.resolved(to);
-    const QString scheme = resolved.scheme().toLower();
-    if ((scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) ||
-        resolved.host().isEmpty() || !resolved.isValid())
-        return {};
-    return resolved.toString(QUrl::FullyEncoded).toStdString();
-}
 
 bool LooksLikeHls(const std::string& address)
 {
@@ -438,17 +420,15 @@ PageFindings FindPageMedia(std::string_view page, const std::string& pageAddress
 
     std::string jsonLdName;
     for (const std::string& block : g.jsonLdBlocks) {
-        const std::optional<QJsonDocument> document = readJson(block);
+        const std::optional<Json> document = readJson(block);
         if (!document)
             continue;
-        std::vector<QJsonObject> objects;
-        videoObjects(document->isArray() ? QJsonValue(document->array())
-                                         : QJsonValue(document->object()),
-                     objects);
-        for (const QJsonObject& object : objects) {
-            add(firstString(object.value(QStringLiteral("contentUrl"))));
+        std::vector<const Json*> objects;
+        videoObjects(*document, objects);
+        for (const Json* object : objects) {
+            add(firstStringOf(*object, "contentUrl"));
             if (jsonLdName.empty())
-                jsonLdName = firstString(object.value(QStringLiteral("name")));
+                jsonLdName = firstStringOf(*object, "name");
         }
     }
 

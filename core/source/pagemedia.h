@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/net/weburl.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,10 +33,6 @@ struct PageFindings
 // "data:", "javascript:") never are.
 PageFindings FindPageMedia(std::string_view page, const std::string& pageAddress,
                            const std::string& charset = {});
-
-// `reference` made absolute against `base`; empty when it is no http or
-// https address then.
-std::string AbsoluteWebAddress(const std::string& base, const std::string& reference);
 
 // Whether an address names an HLS playlist (its path ends in ".m3u8").
 bool LooksLikeHls(const std::string& address);

@@ -1,11 +1,8 @@
 #include "core/source/resolutionworker.h"
 
-#include <QPointer>
-
 namespace clipvane {
 
-// Hands each milestone to the worker's own thread; a worker destroyed in
-// the meantime takes what is still queued with it.
+// Hands each milestone to the owner's thread.
 class ResolutionWorker::Relay : public ResolutionProgress
 {
 public:
@@ -13,57 +10,39 @@ public:
 
     void connectionChecked() override
     {
-        post([](ResolutionWorker& w) { emit w.connectionChecked(); });
+        post([](const ResolutionEvents& e) {
+            if (e.connectionChecked)
+                e.connectionChecked();
+        });
     }
     void linkLookedUp(const std::optional<std::string>& title) override
     {
-        post([title](ResolutionWorker& w) { emit w.linkLookedUp(title); });
+        post([title](const ResolutionEvents& e) {
+            if (e.linkLookedUp)
+                e.linkLookedUp(title);
+        });
     }
     void lengthQueryStarting() override
     {
-        post([](ResolutionWorker& w) { emit w.lengthQueryStarting(); });
+        post([](const ResolutionEvents& e) {
+            if (e.lengthQueryStarting)
+                e.lengthQueryStarting();
+        });
     }
 
-    void post(Milestone call) { m_worker.queue(std::move(call)); }
+    void post(std::function<void(const ResolutionEvents&)> call)
+    {
+        ResolutionWorker& w = m_worker;
+        w.m_executor.post(w.m_lifeline.guard([&w, call = std::move(call)] { call(w.m_events); }));
+    }
 
 private:
     ResolutionWorker& m_worker;
 };
 
-ResolutionWorker::ResolutionWorker(ClipSource& source) : m_source(source)
+ResolutionWorker::ResolutionWorker(Executor& executor, ClipSource& source, ResolutionEvents events)
+    : m_executor(executor), m_source(source), m_events(std::move(events))
 {
-    connect(this, &ResolutionWorker::milestonesWaiting, this, &ResolutionWorker::deliverWaiting,
-            Qt::QueuedConnection);
-}
-
-void ResolutionWorker::queue(Milestone milestone)
-{
-    bool wasEmpty = false;
-    {
-        const std::lock_guard<std::mutex> lock(m_waitingLock);
-        wasEmpty = m_waiting.empty();
-        m_waiting.push_back(std::move(milestone));
-    }
-    // One wake-up for a run of milestones: the delivery takes them all.
-    if (wasEmpty)
-        emit milestonesWaiting(QPrivateSignal());
-}
-
-void ResolutionWorker::deliverWaiting()
-{
-    std::vector<Milestone> waiting;
-    {
-        const std::lock_guard<std::mutex> lock(m_waitingLock);
-        waiting.swap(m_waiting);
-    }
-    // A receiver may end this worker's life from inside a milestone; what
-    // would have followed goes with it, as queued calls to a deleted object do.
-    const QPointer<ResolutionWorker> alive(this);
-    for (const Milestone& milestone : waiting) {
-        if (!alive)
-            return;
-        milestone(*this);
-    }
 }
 
 ResolutionWorker::~ResolutionWorker()
@@ -93,10 +72,11 @@ void ResolutionWorker::start(const std::string& pageAddress)
             result.failure = ResolveFailure::Unexpected;
             result.message = e.what();
         }
-        relay.post([result](ResolutionWorker& w) {
-            w.m_running = false;
-            emit w.resolved(result);
-        });
+        m_executor.post(m_lifeline.guard([this, result = std::move(result)] {
+            m_running = false;
+            if (m_events.resolved)
+                m_events.resolved(result);
+        }));
     });
 }
 

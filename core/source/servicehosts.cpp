@@ -1,9 +1,8 @@
 #include "core/source/servicehosts.h"
 
+#include "core/settings/inifile.h"
 #include "platform/folders.h"
 
-#include <QFile>
-#include <QSettings>
 #include <optional>
 
 namespace clipvane {
@@ -12,11 +11,10 @@ namespace {
 
 std::optional<ServiceHosts> g_current;
 
-void readKey(QSettings& ini, const char* key, std::string& value)
+void readKey(const IniFile& ini, const char* section, const char* key, std::string& value)
 {
-    const QVariant v = ini.value(QString::fromLatin1(key));
-    if (v.isValid() && !v.toString().isEmpty())
-        value = v.toString().toStdString();
+    if (std::optional<std::string> v = ini.value(section, key); v && !v->empty())
+        value = std::move(*v);
 }
 
 std::string http(const std::string& host, const std::string& pathAndQuery)
@@ -29,20 +27,13 @@ std::string http(const std::string& host, const std::string& pathAndQuery)
 ServiceHosts LoadServiceHosts(const std::string& iniPath)
 {
     ServiceHosts hosts;
-    const QString path = QFile::decodeName(QByteArray::fromStdString(iniPath));
-    if (!QFile::exists(path))
-        return hosts;
-    QSettings ini(path, QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("hosts"));
-    readKey(ini, "video", hosts.video);
-    readKey(ini, "sequence", hosts.sequence);
-    readKey(ini, "playlist", hosts.playlist);
-    readKey(ini, "maker", hosts.maker);
-    readKey(ini, "codec", hosts.codec);
-    ini.endGroup();
-    ini.beginGroup(QStringLiteral("mail"));
-    readKey(ini, "support", hosts.support);
-    ini.endGroup();
+    const IniFile ini = IniFile::read(iniPath);
+    readKey(ini, "hosts", "video", hosts.video);
+    readKey(ini, "hosts", "sequence", hosts.sequence);
+    readKey(ini, "hosts", "playlist", hosts.playlist);
+    readKey(ini, "hosts", "maker", hosts.maker);
+    readKey(ini, "hosts", "codec", hosts.codec);
+    readKey(ini, "mail", "support", hosts.support);
     return hosts;
 }
 

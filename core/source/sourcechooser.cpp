@@ -1,5 +1,6 @@
 #include "core/source/sourcechooser.h"
 
+#include "core/net/weburl.h"
 #include "core/source/videopage.h"
 
 namespace clipvane {

@@ -4,9 +4,8 @@
 #include "core/base/textlines.h"
 #include "core/base/utf8.h"
 #include "core/source/webfetch.h"
+#include "platform/timeofday.h"
 
-#include <QLocale>
-#include <QTime>
 #include <optional>
 #include <vector>
 
@@ -126,14 +125,7 @@ ScrapedPage ScrapePage(std::string_view body, const std::string& timeOfDay)
 
 std::string LongTimeOfDay()
 {
-    // Qt's long format adds the time zone, which a time of day does not have.
-    const QLocale locale = QLocale::system();
-    QString format = locale.timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1Char('t'));
-    format = format.trimmed();
-    if (!format.contains(QLatin1Char('s')))
-        format = QStringLiteral("HH:mm:ss");
-    return locale.toString(QTime::currentTime(), format).toStdString();
+    return platform::LongTimeOfDay();
 }
 
 ScrapedPage ScrapeVideoPage(const std::string& address, const StopFlag* stop)

@@ -1,5 +1,6 @@
 #include "core/source/webfetch.h"
 
+#include "core/base/strtoint.h"
 #include "core/source/internet.h"
 #include "core/source/servicehosts.h"
 
@@ -52,33 +53,7 @@ std::string FetchUrlText(const std::string& address, const StopFlag* stop)
 
 std::int64_t ContentLengthValue(const std::string& headerText)
 {
-    const std::string text = headerText.substr(0, headerText.find('\0'));
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    if (i == text.size())
-        return 0;
-    // Counted down from the limit, so nothing past the range is ever formed.
-    constexpr std::uint64_t kLargest = std::numeric_limits<std::int64_t>::max();
-    const std::uint64_t limit = negative ? kLargest + 1 : kLargest;
-    std::uint64_t value = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return 0;
-        const auto digit = static_cast<std::uint64_t>(text[i] - '0');
-        if (value > (limit - digit) / 10)
-            return 0;
-        value = value * 10 + digit;
-    }
-    if (negative)
-        return value == kLargest + 1 ? std::numeric_limits<std::int64_t>::min()
-                                     : -static_cast<std::int64_t>(value);
-    return static_cast<std::int64_t>(value);
+    return DecimalValue(std::string_view(headerText).substr(0, headerText.find('\0'))).value_or(0);
 }
 
 std::optional<ContentRange> ContentRangeValue(const std::string& headerText)

@@ -1,9 +1,8 @@
 #include "core/source/webpagesource.h"
 
+#include "core/net/weburl.h"
 #include "core/source/pagemedia.h"
 #include "core/source/videopage.h"
-
-#include <QUrl>
 
 namespace clipvane {
 
@@ -13,8 +12,7 @@ namespace {
 // last resort.
 std::string FileNameOf(const std::string& address)
 {
-    const QUrl url(QString::fromStdString(address));
-    std::string name = QUrl::fromPercentEncoding(url.path().toUtf8()).toStdString();
+    std::string name = PercentDecoded(PathOf(address));
     name = name.substr(name.find_last_of('/') + 1);
     if (const auto dot = name.rfind('.'); dot != std::string::npos && dot > 0)
         name.erase(dot);
@@ -137,9 +135,8 @@ void ReadHls(const std::string& address, const RequestProfile& request, const St
 
 std::string CertificateMessage(const std::string& address, const std::string& reason)
 {
-    const QUrl url(QString::fromStdString(address));
-    return "Error: The secure connection to " + url.host().toStdString() + " cannot be trusted (" +
-           reason + ").";
+    return "Error: The secure connection to " + HostOf(address) + " cannot be trusted (" + reason +
+           ").";
 }
 
 std::optional<std::string> UnreachableMessage(const std::string& pageAddress,

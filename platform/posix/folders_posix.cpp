@@ -1,12 +1,12 @@
 #include "platform/folders.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QStandardPaths>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,9 +23,50 @@ std::string withSlash(std::string path)
     return path;
 }
 
-std::string bytes(const QString& path)
+std::string withoutSlash(std::string path)
 {
-    return QFile::encodeName(path).toStdString();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// The home folder without its trailing "/": $HOME, else the password file's.
+std::string home()
+{
+    if (const char* set = std::getenv("HOME"); set && set[0] == '/')
+        return withoutSlash(set);
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
+        return withoutSlash(entry->pw_dir);
+    return "/";
+}
+
+// A base folder of the XDG rules: the variable when it names an absolute
+// path, else the default under the home folder.
+std::string xdgBase(const char* variable, const char* underHome)
+{
+    if (const char* set = std::getenv(variable); set && set[0] == '/')
+        return withoutSlash(set);
+    return home() + "/" + underHome;
+}
+
+// The folder user-dirs.dirs names for `key` ("DESKTOP"), as xdg-user-dirs
+// writes it: XDG_DESKTOP_DIR="$HOME/Desktop"; empty when it names none.
+std::string userDir(const std::string& key)
+{
+    std::ifstream file(xdgBase("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
+    const std::string prefix = "XDG_" + key + "_DIR=";
+    for (std::string line; std::getline(file, line);) {
+        if (line.rfind(prefix, 0) != 0)
+            continue;
+        std::string value = line.substr(prefix.size());
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        if (value.rfind("$HOME", 0) == 0)
+            value = home() + value.substr(5);
+        if (!value.empty() && value.front() == '/')
+            return withoutSlash(value);
+    }
+    return {};
 }
 
 } // namespace
@@ -34,7 +75,12 @@ std::string ExecutableFolder()
 {
     if (!g_executableFolderOverride.empty())
         return g_executableFolderOverride;
-    return withSlash(bytes(QCoreApplication::applicationDirPath()));
+    std::string path(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0)
+        return "./";
+    path.resize(static_cast<std::size_t>(n));
+    return withSlash(path.substr(0, path.rfind('/')));
 }
 
 void SetExecutableFolderForTests(const std::string& folder)
@@ -53,9 +99,7 @@ std::string SettingsFolder()
 
 std::string UserConfigFolder()
 {
-    std::string own =
-        withSlash(bytes(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))) +
-        "clipvane/";
+    std::string own = xdgBase("XDG_CONFIG_HOME", ".config") + "/clipvane/";
     for (std::size_t i = 1; i < own.size(); ++i)
         if (own[i] == '/')
             ::mkdir(own.substr(0, i).c_str(), 0700);
@@ -76,22 +120,23 @@ std::string HelpPage()
 
 std::string DesktopFolder()
 {
-    return bytes(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    const std::string named = userDir("DESKTOP");
+    return named.empty() ? home() + "/Desktop" : named;
 }
 
 std::string HomeFolder()
 {
-    return withSlash(bytes(QStandardPaths::writableLocation(QStandardPaths::HomeLocation)));
+    return withSlash(home());
 }
 
 std::string CacheFolder()
 {
-    return withSlash(bytes(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)));
+    return withSlash(xdgBase("XDG_CACHE_HOME", ".cache"));
 }
 
 std::string DataFolder()
 {
-    return withSlash(bytes(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)));
+    return withSlash(xdgBase("XDG_DATA_HOME", ".local/share"));
 }
 
 bool FileExists(const std::string& path)

@@ -65,14 +65,14 @@ TEST_F(JobTest, TheCommandLinesEventsComeFromValuesNotFromTheWindowsWords)
 
     std::FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
-    ConsoleJobView console(ConsoleJobView::Style::Json, out, out);
+    ConsoleJobView console(ConsoleJobView::Style::Json, out, out, test::MainExecutor());
     BothViews both(main().jobView(), console);
     StartupProblems problems;
-    const std::unique_ptr<JobController> job = StartJobSystem(both, CurrentHosts(), problems);
+    const std::unique_ptr<JobController> job =
+        StartJobSystem(test::MainExecutor(), both, CurrentHosts(), problems);
     progress().setController(job.get());
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, job.get(), [&] { job->tick(); });
-    ticker.start(200);
+    Timer ticker(test::MainExecutor());
+    ticker.start(200, true, [&] { job->tick(); });
 
     console.beginJob(page("1001"), 0, 1);
     job->start({page("1001"), m_out});

@@ -1,23 +1,31 @@
 #include "support/aviprobe.h"
 
-#include <QFile>
-#include <QProcess>
+#include "platform/childprocess.h"
+#include "platform/loopexecutor.h"
+
 #include <gtest/gtest.h>
 
 namespace clipvane::test {
 
 std::string ProbeStreams(const std::string& file, const std::string& entries)
 {
-    QProcess probe;
-    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    probe.start(QStringLiteral("ffprobe"),
-                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                 QString::fromStdString(entries), QStringLiteral("-of"),
-                 QStringLiteral("compact=p=0"),
-                 QFile::decodeName(QByteArray::fromStdString(file))});
-    if (!probe.waitForFinished(60000))
+    LoopExecutor loop;
+    std::string said;
+    platform::ChildProcess::Events events;
+    events.output = [&](platform::ChildProcess::Channel channel, std::string_view bytes) {
+        if (channel == platform::ChildProcess::Channel::Output)
+            said.append(bytes);
+    };
+    events.ended = [&](int) { loop.quit(); };
+    const Result<std::unique_ptr<platform::ChildProcess>> probe = platform::ChildProcess::start(
+        loop, "ffprobe", {"-v", "error", "-show_entries", entries, "-of", "compact=p=0", file},
+        false, events);
+    if (!probe)
         return {};
-    return probe.readAllStandardOutput().toStdString();
+    Timer limit(loop);
+    limit.start(60000, false, [&] { probe.value()->stop(); });
+    loop.run();
+    return said;
 }
 
 void ExpectTheAviProfile(const std::string& streams)

@@ -7,10 +7,10 @@
 #include "core/source/servicehosts.h"
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "platform/shell.h"
 #include "support/standinfixture.h"
 #include "support/testenv.h"
 #include "ui/app/programwindows.h"
+#include "ui/common/desktopshell.h"
 #include "ui/common/messages.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/progress/progresswindow.h"
@@ -47,7 +47,7 @@ protected:
         // The first-run windows have been seen; they would wait for a user.
         WriteFile(beside + QStringLiteral("/done.txt"), "Done\r\n");
         WriteFile(beside + QStringLiteral("/done2.txt"), "Done\r\n");
-        platform::SetShellOpenerForTests([this](const QUrl& url) { m_opened.push_back(url); });
+        SetShellOpenerForTests([this](const QUrl& url) { m_opened.push_back(url); });
         MessageBoxRecorder::take();
         m_out = QFile::encodeName(NewFolder(QStringLiteral("out"))).toStdString() + "/";
         remakeWindows();
@@ -62,6 +62,9 @@ protected:
         m_windows = std::make_unique<ProgramWindows>();
         main().setOutputFolder(m_out);
         main().show();
+        // The tests begin from a program at rest: the converter's install,
+        // on a thread of its own, is over.
+        EXPECT_TRUE(WaitUntil([this] { return !main().job().converterInstalling(); }, 10000));
     }
 
     void TearDown() override
@@ -78,7 +81,7 @@ protected:
             << "), descriptors " << Resources().descriptors << " (were " << m_baseline.descriptors
             << "), threads " << Resources().threads << " (were " << m_baseline.threads << ")";
         m_windows.reset();
-        platform::SetShellOpenerForTests({});
+        SetShellOpenerForTests({});
         SetCurrentHosts(m_savedHosts);
     }
 

@@ -1,5 +1,7 @@
 #include "support/testenv.h"
 
+#include "ui/common/qtexecutor.h"
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -10,6 +12,13 @@
 #include <unistd.h>
 
 namespace clipvane::test {
+
+Executor& MainExecutor()
+{
+    // Never destroyed: calls may still be queued when the tests end.
+    static auto* executor = new QtExecutor;
+    return *executor;
+}
 
 QString TestRoot()
 {

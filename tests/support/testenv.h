@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/executor.h"
 #include "support/printers.h"
 
 #include <QString>
@@ -10,6 +11,10 @@
 // folder "beside the executable" pointed at a scratch folder, and message
 // boxes recorded instead of shown.
 namespace clipvane::test {
+
+// The executor of the tests' main thread: Qt's event loop, which WaitUntil
+// runs, as the windows have it.
+Executor& MainExecutor();
 
 // Made once before the application object; everything else lives below it.
 QString TestRoot();

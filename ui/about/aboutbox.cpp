@@ -1,9 +1,9 @@
 #include "ui/about/aboutbox.h"
 
-#include "core/base/qtext.h"
 #include "core/source/servicehosts.h"
-#include "platform/shell.h"
+#include "ui/common/desktopshell.h"
 #include "ui/common/guard.h"
+#include "ui/common/qtext.h"
 #include "ui/skin/linklabel.h"
 #include "ui/skin/skin.h"
 #include "ui_aboutbox.h"
@@ -52,12 +52,12 @@ void AboutBox::focusOk()
 // The label shows the web site; the link opens the product's own page.
 void AboutBox::openWebSite()
 {
-    platform::OpenWebAddress(ProductPageAddress(CurrentHosts()));
+    OpenWebAddress(ProductPageAddress(CurrentHosts()));
 }
 
 void AboutBox::writeMail()
 {
-    platform::OpenMailTo(CurrentHosts().support);
+    OpenMailTo(CurrentHosts().support);
 }
 
 void AboutBox::closeBox()

@@ -1,7 +1,6 @@
 #include "ui/mainwindow/mainwindow.h"
 
 #include "core/base/error.h"
-#include "core/base/qtext.h"
 #include "core/firstrun/firstrunsteps.h"
 #include "core/job/jobcontroller.h"
 #include "core/job/jobstartup.h"
@@ -10,11 +9,12 @@
 #include "core/settings/settingsfile.h"
 #include "core/source/servicehosts.h"
 #include "platform/folders.h"
-#include "platform/shell.h"
 #include "ui/about/aboutbox.h"
 #include "ui/common/apptitle.h"
+#include "ui/common/desktopshell.h"
 #include "ui/common/guard.h"
 #include "ui/common/messages.h"
+#include "ui/common/qtext.h"
 #include "ui/firstrun/codecofferwindow.h"
 #include "ui/firstrun/firewallprobewindow.h"
 #include "ui/mainwindow/windowjobview.h"
@@ -196,11 +196,15 @@ void MainWindow::connectHandlers()
 void MainWindow::prepareJobs()
 {
     StartupProblems problems;
-    m_job = StartJobSystem(*m_jobView, CurrentHosts(), problems);
+    // The converter tool is installed while the window comes up; a failure
+    // is reported as it was when the install held the window.
+    m_job = StartJobSystem(m_executor, *m_jobView, CurrentHosts(), problems,
+                           [](const std::string& problem) {
+                               if (!problem.empty())
+                                   Guarded([&problem] { throw FileError(problem); });
+                           });
     if (!problems.tempFolder.empty())
         ShowMessage(problems.tempFolder);
-    if (!problems.converterTool.empty())
-        throw FileError(problems.converterTool);
 
     // Without a desktop folder (common on Linux) the home folder stays.
     std::string desktop = platform::DesktopFolder();
@@ -284,7 +288,7 @@ void MainWindow::showHelpMenu()
 
 void MainWindow::openHelpPage()
 {
-    platform::OpenDocument(platform::HelpPage());
+    OpenDocument(platform::HelpPage());
 }
 
 void MainWindow::showAboutBox()
@@ -295,7 +299,7 @@ void MainWindow::showAboutBox()
 
 void MainWindow::visitWebSite()
 {
-    platform::OpenWebAddress(ProductPageAddress(CurrentHosts()));
+    OpenWebAddress(ProductPageAddress(CurrentHosts()));
 }
 
 void MainWindow::keepOutputFolderNormal()

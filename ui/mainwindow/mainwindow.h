@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conversion/outputformat.h"
+#include "ui/common/qtexecutor.h"
 
 #include <QWidget>
 #include <memory>
@@ -84,6 +85,8 @@ private:
     FirewallProbeWindow* m_firewallProbe = nullptr;
     AboutBox* m_about = nullptr;
     std::unique_ptr<WindowJobView> m_jobView;
+    // The window thread as the job sees it; it outlives the job.
+    QtExecutor m_executor;
     std::unique_ptr<JobController> m_job;
     QTimer* m_jobTimer = nullptr;
     QTimer* m_startupTimer = nullptr;

@@ -1,8 +1,8 @@
 #include "ui/mainwindow/windowjobview.h"
 
-#include "core/base/qtext.h"
-#include "platform/shell.h"
+#include "ui/common/desktopshell.h"
 #include "ui/common/messages.h"
+#include "ui/common/qtext.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/progress/progresswindow.h"
 
@@ -38,7 +38,7 @@ void WindowJobView::jobEnded(const JobEnd& end)
         return;
     }
     if (end.outcome == JobOutcome::Saved && m_main.openWhenDone())
-        platform::OpenDocument(end.savedPath);
+        OpenDocument(end.savedPath);
     if (end.outcome == JobOutcome::Saved || end.outcome == JobOutcome::Cancelled)
         m_main.clearAddress();
     if (WasRefusedAtStart(end.outcome))

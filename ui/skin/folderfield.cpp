@@ -1,7 +1,7 @@
 #include "ui/skin/folderfield.h"
 
-#include "core/base/qtext.h"
 #include "ui/common/guard.h"
+#include "ui/common/qtext.h"
 #include "ui/skin/folderchooser.h"
 
 #include <QKeyEvent>

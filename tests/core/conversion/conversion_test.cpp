@@ -26,8 +26,10 @@ protected:
         EXPECT_TRUE(InstallConverterTool().ok());
         m_temp =
             QFile::encodeName(test::NewFolder(QStringLiteral("conversion"))).toStdString() + "/";
-        QObject::connect(&m_converter, &ConverterRunner::failedToStart, &m_converter,
-                         [](const std::string& message) { FAIL() << message; });
+        ConverterRunner::Events events;
+        events.failedToStart = [](const std::string& message) { FAIL() << message; };
+        events.ended = [this] { m_ended = true; };
+        m_converter.setEvents(events);
     }
 
     std::string path(const char* name) const { return m_temp + name; }
@@ -82,7 +84,8 @@ protected:
     }
 
     std::string m_temp;
-    ConverterRunner m_converter;
+    ConverterRunner m_converter{test::MainExecutor()};
+    bool m_ended = false;
 };
 
 TEST_F(ConversionTest, FlvBecomesTheAviOfTheProfile)
@@ -164,13 +167,12 @@ TEST_F(ConversionTest, StoppingTheAdapterStopsItsFfmpeg)
 {
     const standin::Clip& clip = *server().clipByVid("1003");
     test::WriteFile(qpath("temp.flv"), server().streamBytes(clip));
-    bool ended = false;
-    QObject::connect(&m_converter, &ConverterRunner::ended, &m_converter, [&] { ended = true; });
     m_converter.start(ConverterCommandLine(ConverterToolFolder(), m_temp));
     ASSERT_TRUE(test::WaitUntil([&] { return m_converter.isDescribed(); }, 60000));
     const auto group = m_converter.processId();
     m_converter.stop();
-    EXPECT_TRUE(test::WaitUntil([&] { return ended; }, 5000)) << "the stopped converter is reaped";
+    EXPECT_TRUE(test::WaitUntil([&] { return m_ended; }, 5000))
+        << "the stopped converter is reaped";
     bool ffmpegLeft = true;
     for (int i = 0; i < 100 && ffmpegLeft; ++i) {
         QProcess pgrep;

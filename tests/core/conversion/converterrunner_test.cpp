@@ -143,19 +143,19 @@ protected:
 
     void SetUp() override
     {
-        QObject::connect(&m_converter, &ConverterRunner::inputDescribed, &m_converter, [this] {
+        ConverterRunner::Events events;
+        events.inputDescribed = [this] {
             m_said.push_back("described");
             m_durationWhenDescribed = m_converter.duration();
-        });
-        QObject::connect(&m_converter, &ConverterRunner::ended, &m_converter,
-                         [this] { m_said.push_back("ended"); });
-        QObject::connect(&m_converter, &ConverterRunner::failedToStart, &m_converter,
-                         [this](const std::string& message) { m_said.push_back(message); });
+        };
+        events.ended = [this] { m_said.push_back("ended"); };
+        events.failedToStart = [this](const std::string& message) { m_said.push_back(message); };
+        m_converter.setEvents(events);
     }
 
     std::vector<std::string> m_said;
     std::string m_durationWhenDescribed;
-    ConverterRunner m_converter;
+    ConverterRunner m_converter{test::MainExecutor()};
 };
 
 TEST_F(RunnerTest, TheDescriptionWaitsForTheWholeDurationLineThenTimesAreRead)

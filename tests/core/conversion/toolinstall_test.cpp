@@ -1,3 +1,4 @@
+#include "core/conversion/adapterbytes.h"
 #include "core/conversion/toolinstall.h"
 #include "platform/folders.h"
 #include "support/testenv.h"
@@ -14,8 +15,7 @@ namespace {
 
 std::string Resource()
 {
-    QFile file(QStringLiteral(":/converter/nnn"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    return std::string(AdapterBytes());
 }
 
 class ToolInstall : public ::testing::Test

@@ -3,7 +3,6 @@
 #include "support/testenv.h"
 
 #include <QFile>
-#include <QPointer>
 #include <QTest>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -24,30 +23,29 @@ struct DownloadRun
     int doneCalls = 0;
     bool failed = false;
     std::string reason;
-    bool freed = false;
+    bool ended = false;
 
     static DownloadRun
     Go(const std::string& url, const std::string& file,
        std::function<void(DownloadWorker&, const std::vector<std::int32_t>&)> onPublish = {})
     {
         DownloadRun run;
-        auto* worker = new DownloadWorker(url, file);
-        worker->requestStop(); // a stale request must not survive the start
-        worker->setProgressHandler([&run, worker, onPublish] {
-            run.published.push_back(worker->bytesShown());
+        DownloadWorker worker(test::MainExecutor(), url, file);
+        worker.requestStop(); // a stale request must not survive the start
+        worker.setProgressHandler([&run, &worker, onPublish] {
+            run.published.push_back(static_cast<std::int32_t>(worker.bytesShown()));
             if (onPublish)
-                onPublish(*worker, run.published);
+                onPublish(worker, run.published);
         });
-        worker->setDoneHandler([&run, worker] {
+        worker.setDoneHandler([&run, &worker] {
             ++run.doneCalls;
-            run.failed = worker->failed();
-            run.reason = worker->failure() ? worker->failure()->text : std::string();
+            run.failed = worker.failed();
+            run.reason = worker.failure() ? worker.failure()->text : std::string();
         });
-        QPointer<DownloadWorker> watch(worker);
-        worker->start();
-        EXPECT_TRUE(test::WaitUntil([&] { return watch.isNull(); }, 60000))
-            << "the worker must free itself";
-        run.freed = watch.isNull();
+        worker.start();
+        EXPECT_TRUE(test::WaitUntil([&] { return worker.ended(); }, 60000))
+            << "the worker's end must be delivered";
+        run.ended = worker.ended();
         return run;
     }
 };
@@ -81,7 +79,7 @@ TEST_F(DownloadTest, CopiesTheWholeStreamAndPublishesItsCount)
 
     EXPECT_EQ(run.doneCalls, 1);
     EXPECT_FALSE(run.failed);
-    EXPECT_TRUE(run.freed);
+    EXPECT_TRUE(run.ended);
     EXPECT_EQ(test::ReadFile(QFile::decodeName(QByteArray::fromStdString(file))), bytes);
     ExpectRisingTo(run.published, static_cast<std::int32_t>(bytes.size()));
 
@@ -135,17 +133,16 @@ TEST_F(DownloadTest, AStopIsAnsweredWhileTheServerIsSilent)
 
     for (const std::string& url : {server().address("/stalled.flv"), unanswered}) {
         SCOPED_TRACE(url);
-        auto* worker = new DownloadWorker(url, target("temp.flv"));
+        DownloadWorker worker(test::MainExecutor(), url, target("temp.flv"));
         int done = 0;
-        worker->setDoneHandler([&] { ++done; });
-        QPointer<DownloadWorker> watch(worker);
-        worker->start();
+        worker.setDoneHandler([&] { ++done; });
+        worker.start();
         // Long enough to be inside the silence.
         QTest::qWait(600);
         EXPECT_EQ(done, 0);
-        worker->requestStop();
+        worker.requestStop();
         // Far less than the minute a stall takes to be noticed.
-        EXPECT_TRUE(test::WaitUntil([&] { return watch.isNull(); }, 10000))
+        EXPECT_TRUE(test::WaitUntil([&] { return worker.ended(); }, 10000))
             << "the stop was not answered";
         EXPECT_EQ(done, 1);
     }

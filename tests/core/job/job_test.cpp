@@ -57,10 +57,10 @@ TEST_F(JobTest, ErrorEndsShowTheirMessageAtTheirGauges)
     Response noProbe;
     noProbe.body = "54321";
     const Case cases[] = {
-        {"probe fails and the page cannot be reached",
+        {"probe fails and the page's port refuses",
          [&] { server().setRoute("/files/vidudoz/test.txt", noProbe); },
          "http://127.0.0.1:1/video/play?vid=1001&fr=cv",
-         JobController::kFirewallError,
+         "Error: 127.0.0.1:1 refuses the connection. Please check the address.",
          {0, 0}},
         {"empty address", [] {}, "", JobController::kLinkError, {50, 15}},
         {"no marker on the page", [] {}, page("2008"), JobController::kLinkError, {50, 15}},
@@ -316,7 +316,15 @@ TEST_F(JobTest, WithoutAConverterNoJobStarts)
     QFile::remove(toolPath);
     ASSERT_TRUE(QDir().mkpath(toolPath));
     remakeWindows();
-    const std::vector<ShownBox> atStart = MessageBoxRecorder::take();
+    // Said once the install, off the window's thread, has failed.
+    std::vector<ShownBox> atStart;
+    EXPECT_TRUE(test::WaitUntil(
+        [&] {
+            for (ShownBox& box : MessageBoxRecorder::take())
+                atStart.push_back(std::move(box));
+            return !atStart.empty();
+        },
+        10000));
     ASSERT_EQ(atStart.size(), 1u);
     EXPECT_EQ(atStart[0].icon, BoxIcon::Stop);
     EXPECT_TRUE(atStart[0].text.startsWith(QStringLiteral("Cannot create file \"")))

@@ -1,8 +1,8 @@
 #include "core/source/servicehosts.h"
-#include "platform/shell.h"
 #include "support/standinfixture.h"
 #include "support/testenv.h"
 #include "ui/about/aboutbox.h"
+#include "ui/common/desktopshell.h"
 #include "ui/common/messages.h"
 #include "ui/firstrun/codecofferwindow.h"
 #include "ui/firstrun/firewallprobewindow.h"
@@ -30,13 +30,12 @@ protected:
         hosts.maker = hosts.codec = server().hostPort();
         hosts.support = "help@tolrand.example";
         SetCurrentHosts(hosts);
-        platform::SetShellOpenerForTests(
-            [this](const QUrl& url) { m_opened.push_back(url.toString()); });
+        SetShellOpenerForTests([this](const QUrl& url) { m_opened.push_back(url.toString()); });
         MessageBoxRecorder::take();
     }
     void TearDown() override
     {
-        platform::SetShellOpenerForTests({});
+        SetShellOpenerForTests({});
         SetCurrentHosts(m_saved);
     }
 

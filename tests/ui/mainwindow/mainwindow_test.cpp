@@ -1,9 +1,9 @@
 #include "core/job/jobcontroller.h"
 #include "core/job/jobstartup.h"
 #include "platform/folders.h"
-#include "platform/shell.h"
 #include "support/testenv.h"
 #include "support/withoutoverride.h"
+#include "ui/common/desktopshell.h"
 #include "ui/common/messages.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/skin/folderchooser.h"
@@ -41,7 +41,7 @@ protected:
 
     void TearDown() override
     {
-        platform::SetShellOpenerForTests({});
+        SetShellOpenerForTests({});
         FolderChooserAnswers::clear();
     }
 
@@ -209,7 +209,7 @@ TEST_F(MainWindowTest, HelpMenuHasItsItemsAndOpensAtThePointer)
 TEST_F(MainWindowTest, ContentsAndWebSiteGoToTheDesktop)
 {
     std::vector<QUrl> opened;
-    platform::SetShellOpenerForTests([&](const QUrl& url) { opened.push_back(url); });
+    SetShellOpenerForTests([&](const QUrl& url) { opened.push_back(url); });
     auto form = makeWindow();
     form->findChild<QAction*>(QStringLiteral("Contents1"))->trigger();
     form->findChild<QAction*>(QStringLiteral("VisitTolrandWebSite1"))->trigger();

@@ -104,8 +104,8 @@ public:
 TEST(ProgressWindow, CancelWithNoPhaseOnlySetsCancelled)
 {
     CancelOnlyView view;
-    JobController controller(view, std::make_unique<VideoService>(ServiceHosts{}), JobFolders{},
-                             nullptr);
+    JobController controller(test::MainExecutor(), view,
+                             std::make_unique<VideoService>(ServiceHosts{}), JobFolders{});
     ProgressWindow window;
     window.setController(&controller);
     EXPECT_FALSE(controller.current().cancelled);

@@ -6,7 +6,7 @@
 
 // Hands documents and addresses to the desktop, the way a double-click would.
 // Results are not reported: the caller goes on as if the launch succeeded.
-namespace clipvane::platform {
+namespace clipvane {
 
 void OpenDocument(const std::string& path);
 void OpenWebAddress(const std::string& address);
@@ -16,4 +16,4 @@ void OpenMailTo(const std::string& mailbox);
 // launch for real again.
 void SetShellOpenerForTests(std::function<void(const QUrl&)> opener);
 
-} // namespace clipvane::platform
+} // namespace clipvane

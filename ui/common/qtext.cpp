@@ -1,4 +1,4 @@
-#include "core/base/qtext.h"
+#include "ui/common/qtext.h"
 
 #include <QFile>
 

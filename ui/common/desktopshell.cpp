@@ -1,9 +1,9 @@
-#include "platform/shell.h"
+#include "ui/common/desktopshell.h"
 
 #include <QDesktopServices>
 #include <QFile>
 
-namespace clipvane::platform {
+namespace clipvane {
 
 namespace {
 
@@ -41,4 +41,4 @@ void SetShellOpenerForTests(std::function<void(const QUrl&)> opener)
     g_opener = std::move(opener);
 }
 
-} // namespace clipvane::platform
+} // namespace clipvane
