@@ -1,6 +1,6 @@
 #include "cli/arguments.h"
 
-#include "core/source/internet.h"
+#include "core/net/internet.h"
 
 namespace clipvane {
 

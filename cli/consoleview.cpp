@@ -200,6 +200,12 @@ void ConsoleJobView::report(const std::string& text)
 
 void ConsoleJobView::jobEnded(const JobEnd& end)
 {
+    // A change still waiting to be drawn is drawn before the end: a job
+    // quicker than a turn of the loop still shows each of its phases.
+    if (m_drawPending) {
+        m_drawPending = false;
+        draw();
+    }
     m_ended = true;
     if (m_style != Style::Json) {
         const bool over = end.outcome == JobOutcome::Saved || end.outcome == JobOutcome::Cancelled;

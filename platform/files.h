@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/nativehandle.h"
 #include "platform/result.h"
 
 #include <cstddef>
@@ -30,7 +31,7 @@ public:
 private:
     Status flush();
 
-    int m_fd = -1;
+    NativeHandle m_file = kNoHandle;
     std::string m_buffer;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/nativehandle.h"
+
 #include <string>
 
 namespace clipvane::platform {
@@ -14,14 +16,14 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    bool acquired() const { return m_handle >= 0; }
+    bool acquired() const { return m_handle != kNoHandle; }
     void release();
 
     // The name as the platform sees it, so tests can look for the holder.
     static std::string platformName(const std::string& name);
 
 private:
-    int m_handle = -1;
+    NativeHandle m_handle = kNoHandle;
 };
 
 } // namespace clipvane::platform

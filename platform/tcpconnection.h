@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/nativehandle.h"
+
 #include <atomic>
 #include <optional>
 #include <string>
@@ -29,10 +31,8 @@ public:
 
 private:
     bool fill();
-    // Whether `events` came within `timeoutMs`, looking at the stop between.
-    bool waitFor(int fd, short events, int timeoutMs) const;
 
-    int m_fd = -1;
+    NativeHandle m_socket = kNoHandle;
     int m_timeoutMs = 30000;
     const std::atomic<bool>* m_stop = nullptr;
     std::string m_buffer;

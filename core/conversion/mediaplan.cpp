@@ -1,5 +1,7 @@
 #include "core/conversion/mediaplan.h"
 
+#include "platform/files.h"
+
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -149,6 +151,43 @@ bool LastsAsLong(double outputSeconds, double sourceSeconds)
     if (sourceSeconds <= 0)
         return true;
     return outputSeconds >= 0 && outputSeconds + kSlackSeconds >= sourceSeconds;
+}
+
+std::vector<std::string> MergeArguments(const std::string& video, const std::string& sound,
+                                        const std::string& merged)
+{
+    return {"-nostdin",
+            "-hide_banner",
+            "-v",
+            "error",
+            "-nostats",
+            "-progress",
+            "pipe:1",
+            "-y",
+            "-i",
+            FfmpegFileUrl(video),
+            "-i",
+            FfmpegFileUrl(sound),
+            "-map",
+            "0:v:0",
+            "-map",
+            "1:a:0",
+            "-c",
+            "copy",
+            "-f",
+            "matroska",
+            FfmpegFileUrl(merged)};
+}
+
+bool ConverterFoundDiskFull(const ConverterReport& report)
+{
+    return report.output && report.output->find(platform::DiskFullText()) != std::string::npos;
+}
+
+bool ConvertedAsItSays(const ConverterReport& report)
+{
+    return !report.stoppedByRunner && report.exitCode == 0 && report.fileWritten &&
+           !ConverterFoundDiskFull(report);
 }
 
 } // namespace clipvane

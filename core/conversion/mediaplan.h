@@ -61,4 +61,25 @@ std::string FfmpegFileUrl(const std::string& path);
 // or take what stream ends differ by. Unknown lengths prove nothing.
 bool LastsAsLong(double outputSeconds, double sourceSeconds);
 
+// ffmpeg's command line that puts a video and its separate sound into one
+// Matroska file, neither re-encoded: the adapter takes one input.
+std::vector<std::string> MergeArguments(const std::string& video, const std::string& sound,
+                                        const std::string& merged);
+
+// What a converter's run says of itself, to be judged.
+struct ConverterReport
+{
+    int exitCode = 0;
+    bool stoppedByRunner = false;        // given up on, whatever it wrote
+    bool fileWritten = false;            // its output file is there
+    const std::string* output = nullptr; // what it printed (its errors)
+};
+
+// The converter ended well by its own account: status 0, a file, no word
+// of a full disk. Its file is then whole for the designed AVI (the adapter
+// checks it); the other formats are measured against their source.
+bool ConvertedAsItSays(const ConverterReport& report);
+// It said the disk filled while it wrote.
+bool ConverterFoundDiskFull(const ConverterReport& report);
+
 } // namespace clipvane

@@ -1,27 +1,14 @@
 #include "core/download/downloadworker.h"
 
-#include "core/source/internet.h"
-#include "core/source/webfetch.h"
+#include "core/net/internet.h"
+#include "core/net/ranges.h"
+#include "core/net/webfetch.h"
 #include "platform/files.h"
 
 #include <memory>
 #include <vector>
 
 namespace clipvane {
-
-namespace {
-
-// Whether a 206 answer goes on at `from` of a stream of `total` bytes.
-bool rangeGoesOnAt(const InternetRequest& request, std::int64_t from, std::int64_t total)
-{
-    const std::optional<std::string> header = request.header("Content-Range");
-    if (request.statusCode() != 206 || !header)
-        return false;
-    const std::optional<ContentRange> range = ContentRangeValue(*header);
-    return range && range->first == from && (!range->total || *range->total == total);
-}
-
-} // namespace
 
 DownloadWorker::DownloadWorker(Executor& executor, std::string url, std::string fileName,
                                DownloadLimits limits)
@@ -48,12 +35,9 @@ void DownloadWorker::run()
 
 void DownloadWorker::copy(platform::ExclusiveFile& file)
 {
-    const InternetSession session(m_limits.request.userAgent);
-    RequestOptions options;
-    options.headers = m_limits.request.headers;
-    options.share = m_limits.request.share;
-    options.stop = &m_stopRequested;
-    std::unique_ptr<InternetRequest> request = InternetRequest::open(session, m_url, options);
+    RequestProfile profile = m_limits.request;
+    profile.stop = &m_stopRequested;
+    std::unique_ptr<InternetRequest> request = InternetRequest::open(m_url, profile);
     if (!request)
         return;
     if (request->statusCode() == 206) {
@@ -102,13 +86,13 @@ void DownloadWorker::copy(platform::ExclusiveFile& file)
         // The body has ended before the announced length: broken off, or a
         // part of it sent. The rest is asked for from the first missing
         // byte, and taken only as the rest of the same stream.
-        if (m_stopRequested == 1 || announced <= 0 || done >= announced || resumes == kResumes)
+        if (m_stopRequested == 1 || announced <= 0 || done >= announced ||
+            resumes == kTransferRetries)
             return;
         ++resumes;
-        RequestOptions rest = options;
-        rest.headers.push_back("Range: bytes=" + std::to_string(done) + "-");
-        request = InternetRequest::open(session, m_url, rest);
-        if (!request || !rangeGoesOnAt(*request, done, announced))
+        request = InternetRequest::open(m_url, profile, ByteSpan{done, std::nullopt});
+        if (!request || request->statusCode() != 206 ||
+            !AnswerStartsAt(206, request->header("Content-Range"), done, announced))
             return;
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/download/transferworker.h"
-#include "core/source/webfetch.h"
+#include "core/net/webfetch.h"
 #include "platform/result.h"
 
 #include <atomic>
@@ -53,9 +53,6 @@ public:
     // allows); a request that merely ended early is not a failure here (the
     // caller compares the count with bytesWhole()).
 
-    // A broken connection is asked again this often, from the first missing
-    // byte.
-    static constexpr int kResumes = 3;
     static constexpr std::size_t kReadBytes = std::size_t{64} * 1024;
 
 protected:

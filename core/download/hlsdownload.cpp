@@ -1,11 +1,12 @@
 #include "core/download/hlsdownload.h"
 
-#include "core/source/internet.h"
+#include "core/net/internet.h"
+#include "core/net/ranges.h"
+#include "core/net/transferdriver.h"
 #include "platform/files.h"
 
 #include <algorithm>
 #include <cmath>
-#include <curl/curl.h>
 #include <deque>
 #include <map>
 #include <memory>
@@ -32,34 +33,14 @@ struct Piece
     std::string data; // what has come; kept to take up a broken transfer
 };
 
-struct Transfer
+// A piece on its way: what it asked for and what has come of it.
+struct Fetch
 {
-    CURL* easy = nullptr;
-    curl_slist* headers = nullptr;
     std::size_t track = 0;
     std::size_t piece = 0;
     std::int64_t resumeAt = 0; // bytes of the piece it asked to start after
     std::string body;
     bool tooLarge = false;
-
-    ~Transfer()
-    {
-        if (easy)
-            curl_easy_cleanup(easy);
-        if (headers)
-            curl_slist_free_all(headers);
-    }
-
-    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self)
-    {
-        auto* t = static_cast<Transfer*>(self);
-        if (t->body.size() + size * count > HlsDownloadWorker::kLargestSegment) {
-            t->tooLarge = true;
-            return 0;
-        }
-        t->body.append(data, size * count);
-        return size * count;
-    }
 };
 
 // One fetch: where it is, which part, and the key that opens it (an
@@ -150,8 +131,6 @@ void HlsDownloadWorker::run()
     };
     const int connections = std::clamp(m_plan.connections, 1, kMostConnections);
     std::vector<std::vector<Piece>> tracks = piecesOf(m_plan);
-    RequestShare& share =
-        m_plan.request.share ? *m_plan.request.share : RequestShare::processWide();
 
     // Each key once, before the segments it opens.
     std::map<std::string, std::array<std::uint8_t, 16>> keys;
@@ -159,13 +138,10 @@ void HlsDownloadWorker::run()
         for (const Piece& piece : pieces) {
             if (piece.keyUrl.empty() || keys.count(piece.keyUrl) || m_failure)
                 continue;
-            const InternetSession session(m_plan.request.userAgent);
-            RequestOptions options;
-            options.headers = m_plan.request.headers;
-            options.share = m_plan.request.share;
-            options.stop = &m_stopRequested;
-            options.deadlineSeconds = 30;
-            const auto request = InternetRequest::open(session, piece.keyUrl, options);
+            RequestProfile profile = m_plan.request;
+            profile.stop = &m_stopRequested;
+            profile.deadlineSeconds = 30;
+            const auto request = InternetRequest::open(piece.keyUrl, profile);
             std::array<char, 17> bytes{};
             const std::size_t count = request ? request->read(bytes.data(), bytes.size()) : 0;
             if (!request || request->statusCode() != 200 || count != 16) {
@@ -208,36 +184,38 @@ void HlsDownloadWorker::run()
     std::int64_t millisecondsWritten = 0;
     setCount(0, 0);
 
-    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(),
-                                                                curl_multi_cleanup);
-    std::map<CURL*, std::unique_ptr<Transfer>> active;
+    TransferDriver driver;
+    std::map<TransferDriver::Id, std::unique_ptr<Fetch>> active;
 
     auto start = [&](std::size_t t, std::size_t i) {
         Piece& piece = tracks[t][i];
-        auto transfer = std::make_unique<Transfer>();
-        transfer->easy = curl_easy_init();
-        transfer->track = t;
-        transfer->piece = i;
-        transfer->resumeAt = static_cast<std::int64_t>(piece.data.size());
-        if (!transfer->easy ||
-            !SetUpTransfer(transfer->easy, piece.url, m_plan.request.userAgent, share)) {
+        auto fetch = std::make_unique<Fetch>();
+        fetch->track = t;
+        fetch->piece = i;
+        fetch->resumeAt = static_cast<std::int64_t>(piece.data.size());
+        std::optional<ByteSpan> span;
+        if (piece.range || fetch->resumeAt > 0) {
+            span = ByteSpan{(piece.range ? piece.range->offset : 0) + fetch->resumeAt, std::nullopt};
+            if (piece.range)
+                span->last = piece.range->offset + piece.range->length - 1;
+        }
+        Fetch* f = fetch.get();
+        const std::optional<TransferDriver::Id> id = driver.start(
+            piece.url, m_plan.request,
+            [f](std::string_view bytes) {
+                if (f->body.size() + bytes.size() > kLargestSegment) {
+                    f->tooLarge = true;
+                    return TransferDriver::Take::Refuse;
+                }
+                f->body.append(bytes);
+                return TransferDriver::Take::All;
+            },
+            span);
+        if (!id) {
             fail("a segment's address cannot be asked for");
             return;
         }
-        for (const std::string& header : m_plan.request.headers)
-            transfer->headers = curl_slist_append(transfer->headers, header.c_str());
-        const std::int64_t first = (piece.range ? piece.range->offset : 0) + transfer->resumeAt;
-        if (piece.range || transfer->resumeAt > 0) {
-            std::string range = "Range: bytes=" + std::to_string(first) + "-";
-            if (piece.range)
-                range += std::to_string(piece.range->offset + piece.range->length - 1);
-            transfer->headers = curl_slist_append(transfer->headers, range.c_str());
-        }
-        curl_easy_setopt(transfer->easy, CURLOPT_HTTPHEADER, transfer->headers);
-        curl_easy_setopt(transfer->easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
-        curl_easy_setopt(transfer->easy, CURLOPT_WRITEDATA, transfer.get());
-        curl_multi_add_handle(multi.get(), transfer->easy);
-        active[transfer->easy] = std::move(transfer);
+        active[*id] = std::move(fetch);
     };
 
     auto flush = [&](std::size_t t) {
@@ -259,29 +237,23 @@ void HlsDownloadWorker::run()
     };
 
     // Takes what a finished transfer brought: the piece, or a reason to ask again.
-    auto finished = [&](CURL* easy, CURLcode result) {
-        std::unique_ptr<Transfer> transfer = std::move(active[easy]);
-        active.erase(easy);
-        curl_multi_remove_handle(multi.get(), easy);
+    auto finished = [&](TransferDriver::Id id, bool ok, const std::string& reason) {
+        std::unique_ptr<Fetch> transfer = std::move(active[id]);
+        active.erase(id);
+        const long status = driver.status(id);
+        const std::optional<std::string> contentRange = driver.header(id, "Content-Range");
+        driver.cancel(id);
         const std::size_t t = transfer->track;
         Piece& piece = tracks[t][transfer->piece];
-        long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         const std::int64_t first = (piece.range ? piece.range->offset : 0) + transfer->resumeAt;
-        bool rangeOk = status == 200 && !piece.range && transfer->resumeAt == 0;
-        if (status == 206) {
-            curl_header* header = nullptr;
-            if (curl_easy_header(easy, "Content-Range", 0, CURLH_HEADER, -1, &header) ==
-                    CURLHE_OK &&
-                header && header->value) {
-                const auto range = ContentRangeValue(header->value);
-                rangeOk = range && range->first == first;
-            }
-        }
+        // A part was asked for: only a 206 that starts there is that part.
+        const bool rangeOk = piece.range || transfer->resumeAt > 0
+                                 ? status == 206 && AnswerStartsAt(status, contentRange, first)
+                                 : status == 200;
         if (rangeOk)
             piece.data += transfer->body;
         const bool whole =
-            result == CURLE_OK && rangeOk &&
+            ok && rangeOk &&
             (!piece.range || static_cast<std::int64_t>(piece.data.size()) == piece.range->length);
         if (whole) {
             std::string data = std::move(piece.data);
@@ -304,12 +276,13 @@ void HlsDownloadWorker::run()
             return;
         }
         // Taken up where it broke when the server serves ranges; else anew.
-        if (!rangeOk || result == CURLE_OK)
+        if (!rangeOk || ok)
             piece.data.clear();
-        if (++piece.failures > kRetries) {
+        if (++piece.failures > kTransferRetries) {
             fail("a segment of the stream could not be had (" +
                  (status >= 400 ? "HTTP " + std::to_string(status)
-                                : std::string(curl_easy_strerror(result))) +
+                 : ok           ? std::string("cut short")
+                                : reason) +
                  ")");
             return;
         }
@@ -334,20 +307,14 @@ void HlsDownloadWorker::run()
         }
         if (active.empty() && again.empty() && cursor == order.size())
             break; // everything written
-        int running = 0;
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-            fail("the transfers could not go on");
-            break;
+        for (const TransferDriver::Ended& end : driver.perform()) {
+            if (m_failure)
+                break;
+            finished(end.id, end.ok, end.reason);
         }
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued))
-            if (message->msg == CURLMSG_DONE)
-                finished(message->easy_handle, message->data.result);
         if (!m_failure && !stopRequested())
-            curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
+            driver.wait(100);
     }
-    for (auto& [easy, transfer] : active)
-        curl_multi_remove_handle(multi.get(), easy);
     active.clear();
     for (std::size_t t = 0; t < files.size(); ++t)
         if (Status closed = files[t]->close(); !closed)

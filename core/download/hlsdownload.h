@@ -2,7 +2,7 @@
 
 #include "core/download/transferworker.h"
 #include "core/source/hlsplaylist.h"
-#include "core/source/webfetch.h"
+#include "core/net/webfetch.h"
 
 #include <string>
 #include <vector>
@@ -33,7 +33,7 @@ struct HlsPlan
 // and writes each track's segments, in order, into its work file: each
 // initialisation section where it first applies, AES-128 segments
 // decrypted, and no more segments in memory than a few per connection. A
-// segment that fails is asked for again (up to kRetries times, taken up with
+// segment that fails is asked for again (up to kTransferRetries times, taken up with
 // Range where the server allows); one that never comes fails the download.
 // The counts it publishes are the bytes written and the clip's time they
 // hold.
@@ -47,7 +47,6 @@ public:
 
     std::int64_t totalMilliseconds() const { return m_totalMilliseconds; }
 
-    static constexpr int kRetries = 3;
     static constexpr int kMostConnections = 16;
     // Beyond this a segment is refused: no real segment is near it.
     static constexpr std::size_t kLargestSegment = std::size_t{512} * 1024 * 1024;

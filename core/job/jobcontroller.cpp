@@ -38,9 +38,9 @@ JobController::JobController(Executor& executor, JobView& view, std::unique_ptr<
       m_folders(std::move(folders)), m_converter(std::make_unique<ConverterRunner>(executor)),
       m_probe(std::make_unique<MediaProbe>(executor, [this](const Result<MediaStreams>& streams) {
           guarded([this, &streams] {
-              if (m_stage == Stage::Probing)
+              if (m_job.stage == JobStage::Probing)
                   sourceProbed(streams);
-              else if (m_stage == Stage::Verifying)
+              else if (m_job.stage == JobStage::Verifying)
                   outputProbed(streams);
           });
       }))
@@ -65,7 +65,7 @@ JobController::JobController(Executor& executor, JobView& view, std::unique_ptr<
     converterEvents.inputDescribed = [this] { guarded([this] { conversionDescribed(); }); };
     converterEvents.ended = [this] { guarded([this] { conversionEnded(); }); };
     converterEvents.failedToStart = [this](const std::string& message) {
-        if (m_stage == Stage::StartingConversion)
+        if (m_job.stage == JobStage::StartingConversion)
             failJob(JobOutcome::ConverterNotStarted, message);
     };
     m_converter->setEvents(std::move(converterEvents));
@@ -99,7 +99,7 @@ void JobController::converterSettled(const Result<std::string>& toolFolder)
     m_tool = toolFolder ? ToolState::Ready : ToolState::Missing;
     if (toolFolder)
         m_folders.tool = toolFolder.value();
-    if (m_stage != Stage::AwaitingConverter)
+    if (m_job.stage != JobStage::AwaitingConverter)
         return;
     if (m_job.cancelled) {
         finishJob();
@@ -129,7 +129,8 @@ std::string JobController::outputPath() const
 
 std::string JobController::convertedPath() const
 {
-    return m_folders.temp + "temp" + (m_request.format == OutputFormat::Avi ? ".avi" : m_extension);
+    return m_request.format == OutputFormat::Avi ? m_folders.adapterOutput()
+                                                 : m_folders.converted(m_extension);
 }
 
 void JobController::publish()
@@ -160,8 +161,7 @@ void JobController::guarded(const std::function<void()>& step)
 
 void JobController::endJob(JobEnd end)
 {
-    m_stage = Stage::Idle;
-    m_job.downloading = m_job.converting = false;
+    m_job.stage = JobStage::Idle;
     m_lastEnd = std::move(end);
     m_view.jobEnded(m_lastEnd);
 }
@@ -200,7 +200,7 @@ void JobController::start(const JobRequest& request)
     m_sourceSeconds = -1;
     m_verified = false;
     m_status = {};
-    m_stage = Stage::Resolving;
+    m_job.stage = JobStage::Resolving;
     m_view.jobStarted();
     publish();
     m_resolution->start(request.address);
@@ -208,7 +208,7 @@ void JobController::start(const JobRequest& request)
 
 void JobController::resolutionEnded(const Resolution& resolution)
 {
-    if (m_stage != Stage::Resolving)
+    if (m_job.stage != JobStage::Resolving)
         return;
     if (m_job.cancelled) {
         finishJob();
@@ -257,16 +257,15 @@ void JobController::resolutionEnded(const Resolution& resolution)
 
 void JobController::startDownload(const ResolvedClip& clip)
 {
-    m_stage = Stage::Downloading;
-    m_job.downloading = true;
+    m_job.stage = JobStage::Downloading;
     m_status.step = JobStep::DownloadStarting;
     m_status.gauges.step = 0;
     m_status.bytesDone = 0;
     m_status.bytesExpected = m_job.expectedSize;
     publish();
 
-    const std::string file = m_folders.temp + "temp.flv";
-    const std::string sound = m_folders.temp + "temp.sound";
+    const std::string file = m_folders.download();
+    const std::string sound = m_folders.sound();
     platform::DeleteFile(file);
     platform::DeleteFile(sound);
     m_separateSound = false;
@@ -300,7 +299,6 @@ void JobController::startDownload(const ResolvedClip& clip)
 
 void JobController::downloadFinished()
 {
-    m_job.downloading = false;
     m_status.bytesDone.reset();
     if (m_job.cancelled) {
         finishJob();
@@ -316,7 +314,7 @@ void JobController::downloadFinished()
         return;
     }
     if (m_tool == ToolState::Installing) {
-        m_stage = Stage::AwaitingConverter;
+        m_job.stage = JobStage::AwaitingConverter;
         return;
     }
     if (m_tool == ToolState::Missing) {
@@ -328,34 +326,12 @@ void JobController::downloadFinished()
 
 void JobController::startConversion()
 {
-    const std::string video = m_folders.temp + "temp.flv";
     if (m_request.format == OutputFormat::Avi && m_separateSound) {
-        // The converter takes one file: the sound joins the video first,
-        // neither re-encoded, in a container that holds any streams.
-        m_stage = Stage::Merging;
-        const std::string merged = m_folders.temp + "temp.merged";
-        platform::DeleteFile(merged);
-        m_converter->startWithProgress("ffmpeg", {"-nostdin",
-                                                  "-hide_banner",
-                                                  "-v",
-                                                  "error",
-                                                  "-nostats",
-                                                  "-progress",
-                                                  "pipe:1",
-                                                  "-y",
-                                                  "-i",
-                                                  FfmpegFileUrl(video),
-                                                  "-i",
-                                                  FfmpegFileUrl(m_folders.temp + "temp.sound"),
-                                                  "-map",
-                                                  "0:v:0",
-                                                  "-map",
-                                                  "1:a:0",
-                                                  "-c",
-                                                  "copy",
-                                                  "-f",
-                                                  "matroska",
-                                                  FfmpegFileUrl(merged)});
+        // The converter takes one file: the sound joins the video first.
+        m_job.stage = JobStage::Merging;
+        platform::DeleteFile(m_folders.merged());
+        m_converter->startWithProgress(
+            "ffmpeg", MergeArguments(m_folders.download(), m_folders.sound(), m_folders.merged()));
         return;
     }
     if (m_request.format == OutputFormat::Avi) {
@@ -363,15 +339,15 @@ void JobController::startConversion()
         return;
     }
     // The other formats depend on what the download holds.
-    m_stage = Stage::Probing;
+    m_job.stage = JobStage::Probing;
     m_videoStreams.reset();
-    m_probe->start(video);
+    m_probe->start(m_folders.download());
 }
 
 void JobController::startAdapter()
 {
-    platform::DeleteFile(m_folders.temp + "temp.avi");
-    m_stage = Stage::StartingConversion;
+    platform::DeleteFile(m_folders.adapterOutput());
+    m_job.stage = JobStage::StartingConversion;
     m_converter->start(ConverterCommandLine(ShortPath(m_folders.tool), m_folders.temp));
 }
 
@@ -383,7 +359,7 @@ void JobController::sourceProbed(const Result<MediaStreams>& streams)
     }
     if (m_separateSound && !m_videoStreams) {
         m_videoStreams = streams.value();
-        m_probe->start(m_folders.temp + "temp.sound");
+        m_probe->start(m_folders.sound());
         return;
     }
     const MediaStreams& source = m_videoStreams ? *m_videoStreams : streams.value();
@@ -396,10 +372,10 @@ void JobController::sourceProbed(const Result<MediaStreams>& streams)
     m_extension = plan.value().extension;
     m_sourceSeconds = source.seconds;
     platform::DeleteFile(convertedPath());
-    m_stage = Stage::StartingConversion;
-    std::vector<std::string> inputs = {m_folders.temp + "temp.flv"};
+    m_job.stage = JobStage::StartingConversion;
+    std::vector<std::string> inputs = {m_folders.download()};
     if (sound)
-        inputs.push_back(m_folders.temp + "temp.sound");
+        inputs.push_back(m_folders.sound());
     m_converter->startWithProgress("ffmpeg",
                                    FfmpegArguments(inputs, plan.value(), convertedPath()));
 }
@@ -412,7 +388,7 @@ void JobController::outputProbed(const Result<MediaStreams>& streams)
 
 void JobController::conversionDescribed()
 {
-    if (m_stage != Stage::StartingConversion)
+    if (m_job.stage != JobStage::StartingConversion)
         return;
     if (m_request.format != OutputFormat::Avi) {
         m_job.durationSeconds =
@@ -425,8 +401,7 @@ void JobController::conversionDescribed()
             m_job.durationSeconds = 0;
         }
     }
-    m_stage = Stage::Converting;
-    m_job.converting = true;
+    m_job.stage = JobStage::Converting;
     m_conversionGauges = {};
     if (m_job.cancelled)
         return;
@@ -436,32 +411,32 @@ void JobController::conversionDescribed()
 
 void JobController::conversionEnded()
 {
-    if (m_stage == Stage::Merging) {
+    if (m_job.stage == JobStage::Merging) {
         if (m_job.cancelled) {
             finishJob();
             return;
         }
-        const std::string merged = m_folders.temp + "temp.merged";
         if (m_converter->exitCode() != 0 || m_converter->stoppedByRunner() ||
-            !platform::ReplaceFileWith(merged, m_folders.temp + "temp.flv").ok()) {
+            !platform::ReplaceFileWith(m_folders.merged(), m_folders.download()).ok()) {
             failJob(JobOutcome::ConversionFailed, kConvertError);
             return;
         }
         startAdapter();
         return;
     }
-    if (m_stage != Stage::Converting && m_stage != Stage::StartingConversion)
+    if (m_job.stage != JobStage::Converting && m_job.stage != JobStage::StartingConversion)
         return;
     // A file that ffmpeg says it wrote is measured before it is called done:
     // by ffmpeg's own count of the clip's time it wrote when that reaches the
     // source's end, else by reading the file.
-    if (m_request.format != OutputFormat::Avi && !m_job.cancelled && convertedAsItSays()) {
+    if (m_request.format != OutputFormat::Avi && !m_job.cancelled &&
+        ConvertedAsItSays(converterReport())) {
         if (m_sourceSeconds > 0 && LastsAsLong(m_converter->timeSeconds(), m_sourceSeconds)) {
             m_verified = true;
             finishJob();
             return;
         }
-        m_stage = Stage::Verifying;
+        m_job.stage = JobStage::Verifying;
         m_probe->start(convertedPath());
         return;
     }
@@ -470,7 +445,7 @@ void JobController::conversionEnded()
 
 void JobController::tick()
 {
-    if (m_stage == Stage::Downloading && m_job.downloading && m_worker) {
+    if (m_job.downloading() && m_worker) {
         const std::int64_t shown = m_worker->bytesShown();
         // The stream's own answer outranks the length query's figure.
         if (const std::int64_t whole = m_worker->bytesWhole(); whole > 0) {
@@ -487,7 +462,7 @@ void JobController::tick()
         m_status.bytesDone = shown;
         setGauges(g.step, g.total);
     }
-    if (m_stage == Stage::Converting && m_converter) {
+    if (m_job.stage == JobStage::Converting && m_converter) {
         // Ended and not yet told: its closing summary hides the last time,
         // so the gauges keep theirs until the end.
         if (m_converter->finished())
@@ -506,38 +481,37 @@ void JobController::tick()
 void JobController::cancel()
 {
     m_job.cancelled = true;
-    switch (m_stage) {
-    case Stage::Resolving:
+    switch (m_job.stage) {
+    case JobStage::Resolving:
         m_resolution->stop();
         break;
-    case Stage::Downloading:
+    case JobStage::Downloading:
         if (m_worker)
             m_worker->requestStop();
         break;
-    case Stage::Merging:
-    case Stage::StartingConversion:
-    case Stage::Converting:
+    case JobStage::Merging:
+    case JobStage::StartingConversion:
+    case JobStage::Converting:
         if (m_converter)
             m_converter->stop();
         break;
-    case Stage::Probing:
-    case Stage::Verifying:
+    case JobStage::Probing:
+    case JobStage::Verifying:
         m_probe->stop();
         finishJob();
         break;
-    case Stage::AwaitingConverter:
+    case JobStage::AwaitingConverter:
         finishJob();
         break;
-    case Stage::Idle:
+    case JobStage::Idle:
         break;
     }
 }
 
 void JobController::finishJob()
 {
-    m_stage = Stage::Idle;
+    m_job.stage = JobStage::Idle;
     m_job.title = UniqueOutputTitle(m_request.outputFolder, m_job.title, m_extension);
-    m_job.converting = false;
     if (!m_job.cancelled) {
         finishConvertedJob();
         return;
@@ -554,22 +528,22 @@ std::string JobController::keepUnsaved(const std::string& converted) const
     return platform::MoveFile(converted, aside).ok() ? aside : converted;
 }
 
-bool JobController::convertedAsItSays() const
+ConverterReport JobController::converterReport() const
 {
-    return m_converter && !m_converter->stoppedByRunner() && m_converter->exitCode() == 0 &&
-           platform::FileExists(convertedPath()) &&
-           m_converter->output().find(platform::DiskFullText()) == std::string::npos;
+    if (!m_converter)
+        return {1, true, false, nullptr};
+    return {m_converter->exitCode(), m_converter->stoppedByRunner(),
+            platform::FileExists(convertedPath()), &m_converter->output()};
 }
 
 void JobController::finishConvertedJob()
 {
     const std::string converted = convertedPath();
-    const bool convertedWell =
-        convertedAsItSays() && (m_request.format == OutputFormat::Avi || m_verified);
+    const bool convertedWell = ConvertedAsItSays(converterReport()) &&
+                               (m_request.format == OutputFormat::Avi || m_verified);
     if (!convertedWell) {
         // The converter says when the disk filled while it wrote.
-        const bool diskFull = m_converter && m_converter->output().find(platform::DiskFullText()) !=
-                                                 std::string::npos;
+        const bool diskFull = ConverterFoundDiskFull(converterReport());
         failJob(JobOutcome::ConversionFailed,
                 diskFull ? std::string(kConvertError) + " " + platform::DiskFullText() + "."
                          : std::string(kConvertError));

@@ -65,7 +65,7 @@ public:
     // Stops whatever phase runs; the job then ends as cancelled.
     void cancel();
 
-    bool busy() const { return m_stage != Stage::Idle; }
+    bool busy() const { return m_job.stage != JobStage::Idle; }
     const Job& current() const { return m_job; }
     const JobStatus& status() const { return m_status; }
     const JobFolders& folders() const { return m_folders; }
@@ -96,18 +96,6 @@ private:
         Ready,
         Missing,
     };
-    enum class Stage
-    {
-        Idle,
-        Resolving,
-        Downloading,
-        AwaitingConverter,  // downloaded; the converter tool is still being installed
-        Merging,            // a separate sound joins the video (AVI from HLS)
-        Probing,            // what the download holds is asked (all formats but AVI)
-        StartingConversion, // the converter runs; its description of the clip is awaited
-        Converting,
-        Verifying, // the converted file is measured against its source
-    };
 
     void resolutionEnded(const Resolution& resolution);
     void startDownload(const ResolvedClip& clip);
@@ -120,9 +108,8 @@ private:
     void conversionEnded();
     void finishJob();
     void finishConvertedJob();
-    // The converter ended well by its own account: status 0, a file, no
-    // complaint of a full disk.
-    bool convertedAsItSays() const;
+    // What the converter's run says of itself.
+    ConverterReport converterReport() const;
     // Puts a converted clip that could not be saved aside in the temp folder
     // under a name of its own; returns where it now is.
     std::string keepUnsaved(const std::string& converted) const;
@@ -149,7 +136,6 @@ private:
     std::thread m_toolThread;
     std::unique_ptr<ConverterRunner> m_converter;
     std::unique_ptr<MediaProbe> m_probe;
-    Stage m_stage = Stage::Idle;
     // The saved file's extension: ".AVI", or what the plan of another
     // format chose; and the source's length, which the result must keep.
     std::string m_extension = ".AVI";

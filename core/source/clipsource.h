@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/source/hlsplaylist.h"
-#include "core/source/internet.h"
-#include "core/source/webfetch.h"
+#include "core/net/internet.h"
+#include "core/net/webfetch.h"
 
 #include <cstdint>
 #include <optional>

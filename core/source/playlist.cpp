@@ -3,7 +3,7 @@
 #include "core/base/asciicase.h"
 #include "core/base/error.h"
 #include "core/source/playlistbounds.h"
-#include "core/source/webfetch.h"
+#include "core/net/webfetch.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>

@@ -1,6 +1,6 @@
 #include "core/source/streamlookup.h"
 
-#include "core/source/webfetch.h"
+#include "core/net/webfetch.h"
 
 namespace clipvane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/source/internet.h"
+#include "core/net/internet.h"
 
 #include <string>
 #include <string_view>

@@ -3,7 +3,7 @@
 #include "core/base/asciicase.h"
 #include "core/base/textlines.h"
 #include "core/base/utf8.h"
-#include "core/source/webfetch.h"
+#include "core/net/webfetch.h"
 #include "platform/timeofday.h"
 
 #include <optional>

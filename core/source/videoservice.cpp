@@ -3,7 +3,7 @@
 #include "core/base/error.h"
 #include "core/source/streamlookup.h"
 #include "core/source/videopage.h"
-#include "core/source/webfetch.h"
+#include "core/net/webfetch.h"
 
 #include <utility>
 

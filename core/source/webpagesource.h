@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/source/clipsource.h"
-#include "core/source/webfetch.h"
+#include "core/net/webfetch.h"
 
 namespace clipvane {
 

@@ -45,7 +45,7 @@ Status ExclusiveFile::create(const std::string& path)
         ::close(fd);
         return cannotCreate(path, error);
     }
-    m_fd = fd;
+    m_file = fd;
     return {};
 }
 
@@ -55,7 +55,7 @@ Status ExclusiveFile::write(const char* data, std::size_t size)
     if (m_buffer.empty() && size >= kBuffer) {
         // Large enough already: straight to the file, without a copy.
         while (size > 0) {
-            const ssize_t n = ::write(m_fd, data, size);
+            const ssize_t n = ::write(static_cast<int>(m_file), data, size);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -76,7 +76,7 @@ Status ExclusiveFile::flush()
     const char* data = m_buffer.data();
     std::size_t size = m_buffer.size();
     while (size > 0) {
-        const ssize_t n = ::write(m_fd, data, size);
+        const ssize_t n = ::write(static_cast<int>(m_file), data, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -92,12 +92,12 @@ Status ExclusiveFile::flush()
 
 Status ExclusiveFile::close()
 {
-    if (m_fd < 0)
+    if (m_file == kNoHandle)
         return {};
     Status result = flush();
-    if (::close(m_fd) != 0 && result.ok()) // also releases the lock
+    if (::close(static_cast<int>(m_file)) != 0 && result.ok()) // also releases the lock
         result = writeError(errno);
-    m_fd = -1;
+    m_file = kNoHandle;
     return result;
 }
 

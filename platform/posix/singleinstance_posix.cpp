@@ -43,9 +43,9 @@ SingleInstance::~SingleInstance()
 
 void SingleInstance::release()
 {
-    if (m_handle >= 0) {
-        ::close(m_handle);
-        m_handle = -1;
+    if (m_handle != kNoHandle) {
+        ::close(static_cast<int>(m_handle));
+        m_handle = kNoHandle;
     }
 }
 

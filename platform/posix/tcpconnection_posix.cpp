@@ -19,12 +19,16 @@ bool connectedWell(int fd)
     return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
 }
 
-} // namespace
+int Fd(NativeHandle handle)
+{
+    return static_cast<int>(handle);
+}
 
-bool TcpConnection::waitFor(int fd, short events, int timeoutMs) const
+// Whether `events` came within `timeoutMs`, looking at the stop between.
+bool WaitFor(int fd, short events, int timeoutMs, const std::atomic<bool>* stop)
 {
     for (int left = timeoutMs;;) {
-        if (m_stop && m_stop->load())
+        if (stop && stop->load())
             return false;
         pollfd p{fd, events, 0};
         const int slice = left < kStopLookMs ? left : kStopLookMs;
@@ -39,10 +43,12 @@ bool TcpConnection::waitFor(int fd, short events, int timeoutMs) const
     }
 }
 
+} // namespace
+
 TcpConnection::~TcpConnection()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_socket != kNoHandle)
+        ::close(Fd(m_socket));
 }
 
 bool TcpConnection::open(const std::string& host, const std::string& port, int timeoutMs)
@@ -53,28 +59,28 @@ bool TcpConnection::open(const std::string& host, const std::string& port, int t
     addrinfo* found = nullptr;
     if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0)
         return false;
-    for (addrinfo* a = found; a && m_fd < 0; a = a->ai_next) {
+    for (addrinfo* a = found; a && m_socket == kNoHandle; a = a->ai_next) {
         const int fd =
             ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (fd < 0)
             continue;
         if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0 ||
-            (errno == EINPROGRESS && waitFor(fd, POLLOUT, timeoutMs) && connectedWell(fd)))
-            m_fd = fd;
+            (errno == EINPROGRESS && WaitFor(fd, POLLOUT, timeoutMs, m_stop) && connectedWell(fd)))
+            m_socket = fd;
         else
             ::close(fd);
     }
     ::freeaddrinfo(found);
-    return m_fd >= 0;
+    return m_socket != kNoHandle;
 }
 
 bool TcpConnection::send(const std::string& bytes)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        const ssize_t n = ::send(Fd(m_socket), bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-            if (!waitFor(m_fd, POLLOUT, m_timeoutMs))
+            if (!WaitFor(Fd(m_socket), POLLOUT, m_timeoutMs, m_stop))
                 return false;
             continue;
         }
@@ -122,10 +128,10 @@ bool TcpConnection::skipToEnd()
 
 bool TcpConnection::fill()
 {
-    if (!waitFor(m_fd, POLLIN, m_timeoutMs))
+    if (!WaitFor(Fd(m_socket), POLLIN, m_timeoutMs, m_stop))
         return false; // the answer took too long, or is no longer wanted
     char chunk[4096];
-    const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
+    const ssize_t n = ::recv(Fd(m_socket), chunk, sizeof chunk, 0);
     if (n == 0)
         m_closedCleanly = true;
     if (n <= 0)

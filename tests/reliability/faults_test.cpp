@@ -1,5 +1,5 @@
 #include "core/conversion/toolinstall.h"
-#include "core/source/internet.h"
+#include "core/net/internet.h"
 #include "support/aviprobe.h"
 #include "support/filesizelimit.h"
 #include "support/jobfixture.h"
@@ -360,7 +360,7 @@ TEST_F(FaultTest, SlowDripCancelledByTheUser)
     server().setRoute(streamPath("1001"), drip);
     start(page("1001"));
     ASSERT_TRUE(test::WaitUntil(
-        [this] { return main().job().current().downloading && main().job().downloadWorker(); },
+        [this] { return main().job().current().downloading() && main().job().downloadWorker(); },
         30000));
     ASSERT_TRUE(
         test::WaitUntil([this] { return main().job().downloadWorker()->bytesShown() > 0; }, 10000));
@@ -391,7 +391,7 @@ TEST_F(FaultTest, FullDiskDuringTheMoveKeepsTheConvertedFile)
     main().setOutputFolder(shm);
     start(page("1001"));
     ASSERT_TRUE(test::WaitUntil(
-        [this] { return main().job().current().converting || !main().job().busy(); }, 60000));
+        [this] { return main().job().current().converting() || !main().job().busy(); }, 60000));
     std::vector<ShownBox> boxes;
     {
         test::FileSizeLimit full(16 * 1024); // the converter already runs with its own limits
@@ -423,7 +423,7 @@ TEST_F(FaultTest, OutputFolderWithoutWritePermission)
     {
         test::WithoutOverride asAnyUser;
         start(page("1001"));
-        ASSERT_TRUE(test::WaitUntil([this] { return main().job().current().converting; }, 60000));
+        ASSERT_TRUE(test::WaitUntil([this] { return main().job().current().converting(); }, 60000));
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
                                           QFile::ExeOther);
         ASSERT_TRUE(test::WaitUntil([this] { return !main().job().busy(); }, 60000));
@@ -442,7 +442,7 @@ TEST_F(FaultTest, OutputFolderWithoutWritePermission)
 TEST_F(FaultTest, ConverterKilledMidRun)
 {
     start(page("1004"));
-    ASSERT_TRUE(test::WaitUntil([this] { return main().job().current().converting; }, 60000));
+    ASSERT_TRUE(test::WaitUntil([this] { return main().job().current().converting(); }, 60000));
     ::kill(-main().job().converter()->processId(), SIGKILL);
     ASSERT_TRUE(test::WaitUntil([this] { return !main().job().busy(); }, 10000));
     expectErrorEnd(MessageBoxRecorder::take(), JobController::kConvertError);

@@ -1,10 +1,24 @@
 #include "ui/common/qtexecutor.h"
 
-#include <QMetaObject>
-#include <QPointer>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 
 namespace clipvane {
+
+namespace {
+
+const QEvent::Type kRunPosted = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+} // namespace
+
+bool QtExecutor::Context::event(QEvent* event)
+{
+    if (event->type() != kRunPosted)
+        return QObject::event(event);
+    m_owner.runPosted();
+    return true;
+}
 
 QtExecutor::QtExecutor() = default;
 

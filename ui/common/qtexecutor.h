@@ -13,8 +13,10 @@ class QTimer;
 namespace clipvane {
 
 // The executor of the windows: Qt's event loop of the thread that made it.
-// Posted calls cross through our own lock, with one data-less queued wake-up
-// for a run of them, so the thread checker sees every hand-over.
+// Posted calls cross through our own lock, with one plain event posted as
+// the wake-up for a run of them: no functor crosses inside Qt, whose
+// reference counting the thread checker cannot see, so it sees every
+// hand-over.
 class QtExecutor : public Executor
 {
 public:
@@ -28,9 +30,20 @@ public:
     void stopTimer(TimerId id) override;
 
 private:
+    // Receives the wake-up on the owner's thread.
+    class Context : public QObject
+    {
+    public:
+        explicit Context(QtExecutor& owner) : m_owner(owner) {}
+        bool event(QEvent* event) override;
+
+    private:
+        QtExecutor& m_owner;
+    };
+
     void runPosted();
 
-    QObject m_context;
+    Context m_context{*this};
     std::mutex m_mutex;
     std::vector<Call> m_posted; // under m_mutex
     std::map<TimerId, std::unique_ptr<QTimer>> m_timers;

@@ -108,7 +108,7 @@ TEST_F(HlsTest, StreamsThatCannotBeSavedSaySoAndSaveNothing)
     const auto requests = server().requests();
     EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
                             [](const auto& r) { return r.path() == "/hls/missing/gone_1.ts"; }),
-              1 + HlsDownloadWorker::kRetries);
+              1 + kTransferRetries);
 }
 
 TEST_F(HlsTest, TheGaugeFollowsTheClipsTimeAndCancelEndsEveryConnection)
@@ -120,7 +120,7 @@ TEST_F(HlsTest, TheGaugeFollowsTheClipsTimeAndCancelEndsEveryConnection)
     std::vector<std::pair<int, int>> seen;
     ASSERT_TRUE(test::WaitUntil(
         [&] {
-            if (main().job().current().downloading)
+            if (main().job().current().downloading())
                 seen.push_back(gauges());
             return main().job().downloadWorker() &&
                    main().job().downloadWorker()->millisecondsShown() >= 4000;

@@ -1,5 +1,5 @@
 #include "core/conversion/toolinstall.h"
-#include "core/source/webfetch.h"
+#include "core/net/webfetch.h"
 #include "support/aviprobe.h"
 #include "support/jobfixture.h"
 #include "support/withoutoverride.h"
@@ -179,7 +179,7 @@ TEST_F(JobTest, ATempFolderWithAQuoteAndATabStillConverts)
 TEST_F(JobTest, CancelDuringTheDownloadEndsWithNothingAdded)
 {
     start(page("2001")); // a slow stream
-    ASSERT_TRUE(test::WaitUntil([this] { return main().job().current().downloading; }, 30000));
+    ASSERT_TRUE(test::WaitUntil([this] { return main().job().current().downloading(); }, 30000));
     ASSERT_TRUE(test::WaitUntil(
         [this] {
             return main().job().downloadWorker() && main().job().downloadWorker()->bytesShown() > 0;
@@ -198,7 +198,7 @@ TEST_F(JobTest, CancelDuringTheDownloadEndsWithNothingAdded)
     EXPECT_TRUE(outputFiles().isEmpty());
     EXPECT_TRUE(m_opened.empty());
     EXPECT_TRUE(addressField()->text().isEmpty());
-    EXPECT_FALSE(main().job().current().converting);
+    EXPECT_FALSE(main().job().current().converting());
 }
 
 TEST_F(JobTest, TheWindowsAnswerWhileThePageIsAwaitedAndCancelEndsTheJobThere)
@@ -247,7 +247,7 @@ TEST_F(JobTest, CancelDuringTheConversionStopsTheConverter)
         SCOPED_TRACE(FormatWord(format));
         main().setOutputFormat(format);
         start(page("1004")); // four minutes of clip: the conversion takes a while
-        ASSERT_TRUE(test::WaitUntil([this] { return main().job().current().converting; }, 60000));
+        ASSERT_TRUE(test::WaitUntil([this] { return main().job().current().converting(); }, 60000));
         EXPECT_EQ(main().job().current().durationSeconds, 240);
         const auto group = main().job().converter()->processId();
         ASSERT_GT(group, 0);
@@ -293,7 +293,7 @@ TEST_F(JobTest, ADurationOfNAStillConvertsWithGaugesAtZeroAndSixty)
     start(page("1001"));
     test::WaitUntil(
         [&] {
-            if (main().job().current().converting)
+            if (main().job().current().converting())
                 seen.push_back(gauges());
             return !main().job().busy();
         },

@@ -4,7 +4,7 @@
 #include "core/source/streamlookup.h"
 #include "core/source/videopage.h"
 #include "core/source/videoservice.h"
-#include "core/source/webfetch.h"
+#include "core/net/webfetch.h"
 #include "support/standinfixture.h"
 
 namespace clipvane {

@@ -1,4 +1,4 @@
-#include "core/source/internet.h"
+#include "core/net/internet.h"
 #include "support/aviprobe.h"
 #include "support/jobfixture.h"
 #include "support/testcertificates.h"

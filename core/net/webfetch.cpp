@@ -1,7 +1,7 @@
-#include "core/source/webfetch.h"
+#include "core/net/webfetch.h"
 
 #include "core/base/strtoint.h"
-#include "core/source/internet.h"
+#include "core/net/internet.h"
 #include "core/source/servicehosts.h"
 
 #include <array>
@@ -15,13 +15,12 @@ namespace {
 
 std::atomic<long> g_deadlineSeconds{kDocumentDeadlineSeconds};
 
-RequestOptions documentRequest(std::vector<std::string> headers, const StopFlag* stop)
+// A document's request: bounded by the document deadline, ended by `stop`.
+RequestProfile documentRequest(RequestProfile profile, const StopFlag* stop)
 {
-    RequestOptions options;
-    options.headers = std::move(headers);
-    options.stop = stop;
-    options.deadlineSeconds = g_deadlineSeconds.load();
-    return options;
+    profile.stop = stop;
+    profile.deadlineSeconds = g_deadlineSeconds.load();
+    return profile;
 }
 
 } // namespace
@@ -33,9 +32,8 @@ void SetDocumentDeadlineForTests(long seconds)
 
 std::string FetchUrlText(const std::string& address, const StopFlag* stop)
 {
-    const InternetSession session(kBrowserAgent);
-    const auto request =
-        InternetRequest::open(session, address, documentRequest({kAcceptAnything}, stop));
+    const auto request = InternetRequest::open(
+        address, documentRequest({kBrowserAgent, {kAcceptAnything}}, stop));
     if (!request)
         return {};
     std::string body;
@@ -56,41 +54,11 @@ std::int64_t ContentLengthValue(const std::string& headerText)
     return DecimalValue(std::string_view(headerText).substr(0, headerText.find('\0'))).value_or(0);
 }
 
-std::optional<ContentRange> ContentRangeValue(const std::string& headerText)
-{
-    auto number = [](const std::string& digits) -> std::optional<std::int64_t> {
-        if (digits.empty() || digits.size() > 18 ||
-            digits.find_first_not_of("0123456789") != std::string::npos)
-            return std::nullopt;
-        return std::stoll(digits);
-    };
-    const std::string prefix = "bytes ";
-    if (headerText.rfind(prefix, 0) != 0)
-        return std::nullopt;
-    const auto dash = headerText.find('-', prefix.size());
-    const auto slash = headerText.find('/', prefix.size());
-    if (dash == std::string::npos || slash == std::string::npos || dash > slash)
-        return std::nullopt;
-    const auto first = number(headerText.substr(prefix.size(), dash - prefix.size()));
-    const auto last = number(headerText.substr(dash + 1, slash - dash - 1));
-    if (!first || !last || *last < *first)
-        return std::nullopt;
-    ContentRange range{*first, *last, std::nullopt};
-    const std::string total = headerText.substr(slash + 1);
-    if (total != "*") {
-        range.total = number(total);
-        if (!range.total || *range.total <= *last)
-            return std::nullopt;
-    }
-    return range;
-}
-
 std::int64_t GetContentLength(const std::string& address, const StopFlag* stop)
 {
-    const InternetSession session(kLengthAgent);
-    RequestOptions options;
-    options.stop = stop;
-    const auto request = InternetRequest::open(session, address, options);
+    RequestProfile profile{kLengthAgent};
+    profile.stop = stop;
+    const auto request = InternetRequest::open(address, profile);
     return request ? GetContentLengthOf(*request) : 0;
 }
 
@@ -109,7 +77,7 @@ std::int64_t GetContentLengthOf(const InternetRequest& request)
 
 RequestProfile ServicePageRequest()
 {
-    return {kBrowserAgent, {kAcceptAnything}, nullptr};
+    return {kBrowserAgent, {kAcceptAnything}};
 }
 
 RequestProfile BrowserPageRequest(std::shared_ptr<RequestShare> share)
@@ -163,11 +131,9 @@ FetchedDocument FetchDocument(const std::string& address, const RequestProfile& 
                               const StopFlag* stop, bool whole)
 {
     FetchedDocument document;
-    const InternetSession session(profile.userAgent);
-    RequestOptions options = documentRequest(profile.headers, stop);
-    options.share = profile.share;
-    options.failure = &document.failure;
-    const auto request = InternetRequest::open(session, address, options);
+    RequestProfile asked = documentRequest(profile, stop);
+    asked.failure = &document.failure;
+    const auto request = InternetRequest::open(address, asked);
     if (!request)
         return document;
     document.reached = true;
@@ -200,8 +166,8 @@ FetchedDocument FetchDocument(const std::string& address, const RequestProfile& 
 
 bool CheckConnection(const std::string& probeAddress, const StopFlag* stop)
 {
-    const InternetSession session(kBrowserAgent);
-    const auto request = InternetRequest::open(session, probeAddress, documentRequest({}, stop));
+    const auto request =
+        InternetRequest::open(probeAddress, documentRequest({kBrowserAgent}, stop));
     if (!request)
         return false;
     std::array<char, 10> first{};

@@ -1,5 +1,5 @@
 #include "core/source/servicehosts.h"
-#include "core/source/webfetch.h"
+#include "core/net/webfetch.h"
 #include "support/standinfixture.h"
 
 #include <random>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/source/internet.h"
+#include "core/net/internet.h"
+#include "core/net/ranges.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,14 +44,6 @@ namespace clipvane {
 // optional sign, decimal digits, within the signed 64-bit range; else 0.
 std::int64_t ContentLengthValue(const std::string& headerText);
 
-// "bytes FIRST-LAST/TOTAL" of a Content-Range; TOTAL is nothing for "*".
-struct ContentRange
-{
-    std::int64_t first = 0;
-    std::int64_t last = 0;
-    std::optional<std::int64_t> total;
-};
-std::optional<ContentRange> ContentRangeValue(const std::string& headerText);
 
 // A document as it came, with what the answer said of it.
 struct FetchedDocument
@@ -63,14 +56,6 @@ struct FetchedDocument
     bool isMedia = false;     // said so by its type or its first bytes
     std::int64_t length = 0;  // as GetContentLengthOf reads it
     RequestFailure failure;   // when it was not reached
-};
-
-// What a fetch sends: its user agent and header lines, whose cookies.
-struct RequestProfile
-{
-    std::string userAgent;
-    std::vector<std::string> headers;
-    std::shared_ptr<RequestShare> share; // null: the process's
 };
 
 // The service's own request for a page: "Mozilla", "Accept: */*".

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/net/ranges.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -13,18 +15,6 @@ namespace clipvane {
 // Set to 1 by whoever wants the requests that watch it to end at once,
 // whatever they wait for; read by the thread that runs them.
 using StopFlag = std::atomic<std::uint8_t>;
-
-// The root of a conversation: the user agent every request sends. It holds
-// no connection; each request opens and closes its own.
-class InternetSession
-{
-public:
-    explicit InternetSession(std::string userAgent) : m_userAgent(std::move(userAgent)) {}
-    const std::string& userAgent() const { return m_userAgent; }
-
-private:
-    std::string m_userAgent;
-};
 
 // Cookies and name lookups that requests share, as the tabs of a browser
 // share them. The service's requests share the one of the process, as a
@@ -77,12 +67,16 @@ struct RequestFailure
     std::string answeredAt;
 };
 
-// What a request sends besides its address and user agent.
-struct RequestOptions
+// One request as the program makes it: who asks, with which header lines,
+// whose cookies, how long it may take and what ends it.
+struct RequestProfile
 {
+    std::string userAgent;
     // Header lines without their terminators, in this order. With none, the
     // request carries no Accept header at all.
     std::vector<std::string> headers;
+    // Whose cookies it sends and keeps; null: the process's.
+    std::shared_ptr<RequestShare> share;
     // When set and 1, the request ends at once as failed, whatever it is
     // waiting for (the connection, the headers, the body).
     const StopFlag* stop = nullptr;
@@ -90,8 +84,6 @@ struct RequestOptions
     // as failed and timed out after this many seconds, however steadily
     // bytes come.
     long deadlineSeconds = 0;
-    // Whose cookies it sends and keeps; null: the process's.
-    std::shared_ptr<RequestShare> share;
     // When set, what went wrong when the request could not be opened.
     RequestFailure* failure = nullptr;
 };
@@ -106,12 +98,10 @@ class InternetRequest
 public:
     // Null when the address cannot be opened: a malformed or non-web address,
     // a name that does not resolve, a refused connection, no response.
-    // `extraHeaders` is one header line without its terminator, or empty.
-    static std::unique_ptr<InternetRequest> open(const InternetSession& session,
-                                                 const std::string& address,
-                                                 const std::string& extraHeaders);
-    static std::unique_ptr<InternetRequest>
-    open(const InternetSession& session, const std::string& address, const RequestOptions& options);
+    // `span`: only that part of the resource is asked for.
+    static std::unique_ptr<InternetRequest> open(const std::string& address,
+                                                 const RequestProfile& profile,
+                                                 const std::optional<ByteSpan>& span = {});
     ~InternetRequest();
     InternetRequest(const InternetRequest&) = delete;
     InternetRequest& operator=(const InternetRequest&) = delete;
@@ -144,13 +134,6 @@ private:
     std::size_t take(char* buffer, std::size_t size);
     std::unique_ptr<State> m_state;
 };
-
-// Sets up a libcurl easy handle (given as void*) the way every request of
-// the program is: web protocols only, also after redirects, which are
-// followed; the time-outs; the share's cookies and lookups; the trusted
-// authorities. False for an address that is no web address.
-[[nodiscard]] bool SetUpTransfer(void* easy, const std::string& address,
-                                 const std::string& userAgent, RequestShare& share);
 
 // True for an address that names the http or https scheme, in any case.
 bool IsWebAddress(const std::string& address);
