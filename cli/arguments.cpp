@@ -1,21 +1,9 @@
 #include "cli/arguments.h"
 
+#include "core/base/blanks.h"
 #include "core/net/internet.h"
 
 namespace clipvane {
-
-namespace {
-
-std::string trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
-} // namespace
 
 CliArguments ParseArguments(const std::vector<std::string>& arguments)
 {
@@ -86,7 +74,7 @@ std::vector<std::string> ReadBatchLines(std::istream& in)
 {
     std::vector<std::string> addresses;
     for (std::string line; std::getline(in, line);) {
-        const std::string address = trimmed(line);
+        const std::string address = TrimmedBlanks(line);
         if (!address.empty() && address[0] != '#')
             addresses.push_back(address);
     }

@@ -1,6 +1,7 @@
 #include "core/net/weburl.h"
 
 #include "core/base/asciicase.h"
+#include "core/base/blanks.h"
 
 #include <curl/curl.h>
 #include <memory>
@@ -39,25 +40,6 @@ std::string Part(CURLU* url, CURLUPart part, unsigned flags = 0)
     return value;
 }
 
-// Blanks of any kind become one, and none stand at either end: an address
-// as a page writes it, wrapped or indented.
-std::string Collapsed(const std::string& text)
-{
-    std::string out;
-    bool blank = false;
-    for (const char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
-            blank = !out.empty();
-            continue;
-        }
-        if (blank)
-            out += ' ';
-        blank = false;
-        out += c;
-    }
-    return out;
-}
-
 // What a browser encodes of an address written in a page before it asks
 // for it: blanks, bytes outside ASCII and the few characters no address may
 // carry bare. An escape already there stays as it is.
@@ -92,7 +74,7 @@ bool IsPlaceholder(const std::string& reference)
 
 std::string AbsoluteWebAddress(const std::string& base, const std::string& reference)
 {
-    const std::string written = Encoded(Collapsed(reference));
+    const std::string written = Encoded(CollapsedBlanks(reference));
     if (IsPlaceholder(written))
         return {};
     Url url = Parsed(base);

@@ -1,21 +1,9 @@
 #include "core/settings/inifile.h"
 
+#include "core/base/blanks.h"
 #include "platform/files.h"
 
 namespace clipvane {
-
-namespace {
-
-std::string_view Trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
-} // namespace
 
 IniFile IniFile::parse(std::string_view text)
 {
@@ -23,19 +11,19 @@ IniFile IniFile::parse(std::string_view text)
     Section* current = nullptr;
     while (!text.empty()) {
         const auto end = text.find('\n');
-        const std::string_view line = Trimmed(text.substr(0, end));
+        const std::string line = TrimmedBlanks(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         if (line.empty() || line.front() == ';' || line.front() == '#')
             continue;
         if (line.front() == '[' && line.back() == ']') {
-            file.m_sections.push_back({std::string(Trimmed(line.substr(1, line.size() - 2))), {}});
+            file.m_sections.push_back({TrimmedBlanks(line.substr(1, line.size() - 2)), {}});
             current = &file.m_sections.back();
             continue;
         }
         const auto equals = line.find('=');
         if (equals == std::string_view::npos)
             continue;
-        std::string_view value = Trimmed(line.substr(equals + 1));
+        std::string value = TrimmedBlanks(line.substr(equals + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
         if (!current) {
@@ -43,8 +31,7 @@ IniFile IniFile::parse(std::string_view text)
             file.m_sections.push_back({"General", {}});
             current = &file.m_sections.back();
         }
-        current->entries.emplace_back(std::string(Trimmed(line.substr(0, equals))),
-                                      std::string(value));
+        current->entries.emplace_back(TrimmedBlanks(line.substr(0, equals)), std::move(value));
     }
     return file;
 }

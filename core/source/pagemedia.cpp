@@ -1,6 +1,7 @@
 #include "core/source/pagemedia.h"
 
 #include "core/base/asciicase.h"
+#include "core/base/blanks.h"
 #include "core/base/utf8.h"
 
 #include <algorithm>
@@ -155,24 +156,6 @@ void characters(void* context, const xmlChar* chars, int length)
 }
 
 void ignoreMessage(void*, xmlErrorPtr) {}
-
-// Blanks of any kind become one, and none stand at either end.
-std::string collapsed(const std::string& text)
-{
-    std::string out;
-    bool blank = false;
-    for (const char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
-            blank = !out.empty();
-            continue;
-        }
-        if (blank)
-            out += ' ';
-        blank = false;
-        out += c;
-    }
-    return out;
-}
 
 // The charset a page declares in its first bytes, as browsers look for it.
 std::string declaredCharset(std::string_view page)
@@ -377,7 +360,7 @@ std::string CharsetOf(const std::string& contentType)
     std::string value = lower.substr(at + 8);
     value = value.substr(0, value.find(';'));
     value.erase(std::remove(value.begin(), value.end(), '"'), value.end());
-    return collapsed(value);
+    return CollapsedBlanks(value);
 }
 
 PageFindings FindPageMedia(std::string_view page, const std::string& pageAddress,
@@ -449,7 +432,7 @@ PageFindings FindPageMedia(std::string_view page, const std::string& pageAddress
     }
 
     for (const std::string* title : {&g.ogTitle, &g.twitterTitle, &jsonLdName, &g.htmlTitle}) {
-        found.title = collapsed(*title);
+        found.title = CollapsedBlanks(*title);
         if (!found.title.empty())
             break;
     }

@@ -37,8 +37,7 @@ void QtExecutor::post(Call call)
         m_posted.push_back(std::move(call));
     }
     if (wasEmpty)
-        QMetaObject::invokeMethod(
-            &m_context, [this] { runPosted(); }, Qt::QueuedConnection);
+        QCoreApplication::postEvent(&m_context, new QEvent(kRunPosted));
 }
 
 void QtExecutor::runPosted()
