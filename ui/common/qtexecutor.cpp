@@ -1,26 +1,15 @@
 #include "ui/common/qtexecutor.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QTimer>
 
 namespace clipvane {
 
-namespace {
-
-const QEvent::Type kRunPosted = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-} // namespace
-
-bool QtExecutor::Context::event(QEvent* event)
+ExecutorWake::ExecutorWake(std::function<void()> received)
 {
-    if (event->type() != kRunPosted)
-        return QObject::event(event);
-    m_owner.runPosted();
-    return true;
+    connect(this, &ExecutorWake::wake, this, std::move(received), Qt::QueuedConnection);
 }
 
-QtExecutor::QtExecutor() = default;
+QtExecutor::QtExecutor() : m_context([this] { runPosted(); }) {}
 
 QtExecutor::~QtExecutor()
 {
@@ -37,7 +26,7 @@ void QtExecutor::post(Call call)
         m_posted.push_back(std::move(call));
     }
     if (wasEmpty)
-        QCoreApplication::postEvent(&m_context, new QEvent(kRunPosted));
+        m_context.send();
 }
 
 void QtExecutor::runPosted()

@@ -3,6 +3,7 @@
 #include "platform/executor.h"
 
 #include <QObject>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,11 +13,24 @@ class QTimer;
 
 namespace clipvane {
 
+// The executor's wake-up: sent from any thread, received on the thread that
+// made it. Carries no data.
+class ExecutorWake : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ExecutorWake(std::function<void()> received);
+
+    void send() { emit wake(QPrivateSignal()); }
+
+signals:
+    void wake(QPrivateSignal);
+};
+
 // The executor of the windows: Qt's event loop of the thread that made it.
-// Posted calls cross through our own lock, with one plain event posted as
-// the wake-up for a run of them: no functor crosses inside Qt, whose
-// reference counting the thread checker cannot see, so it sees every
-// hand-over.
+// Posted calls cross through our own lock, with one data-less queued signal
+// as the wake-up for a run of them: nothing of ours crosses inside Qt,
+// whose hand-overs the thread checker cannot see, so it sees every one.
 class QtExecutor : public Executor
 {
 public:
@@ -30,20 +44,9 @@ public:
     void stopTimer(TimerId id) override;
 
 private:
-    // Receives the wake-up on the owner's thread.
-    class Context : public QObject
-    {
-    public:
-        explicit Context(QtExecutor& owner) : m_owner(owner) {}
-        bool event(QEvent* event) override;
-
-    private:
-        QtExecutor& m_owner;
-    };
-
     void runPosted();
 
-    Context m_context{*this};
+    ExecutorWake m_context;
     std::mutex m_mutex;
     std::vector<Call> m_posted; // under m_mutex
     std::map<TimerId, std::unique_ptr<QTimer>> m_timers;
