@@ -5,6 +5,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
+# ./run builds the programs alone; the benchmarks' own tools are built here.
+cmake --build "$build" --parallel 2 --target clipvane-cli clipvane-standin nnn \
+  clipvane-bench-download clipvane-bench-convert clipvane-bench-page >/dev/null
 work="$(mktemp -d /tmp/clipvane-bench.XXXXXX)"
 pids=()
 cleanup() {
