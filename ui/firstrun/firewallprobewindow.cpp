@@ -6,8 +6,6 @@
 #include "ui/skin/skin.h"
 #include "ui_firewallprobewindow.h"
 
-#include <QThread>
-
 namespace clipvane {
 
 FirewallProbeWindow::FirewallProbeWindow(QWidget* parent)
@@ -25,10 +23,9 @@ FirewallProbeWindow::FirewallProbeWindow(QWidget* parent)
 
 FirewallProbeWindow::~FirewallProbeWindow()
 {
-    if (m_probe) {
+    if (m_probe.joinable()) {
         m_probeClient.stop();
-        m_probe->wait();
-        delete m_probe;
+        m_probe.join();
     }
 }
 
@@ -41,27 +38,28 @@ void FirewallProbeWindow::showEvent(QShowEvent* event)
 
 void FirewallProbeWindow::sendProbe()
 {
-    if (m_probe)
+    if (m_probing)
         return; // one probe at a time: its cookies are the next one's
     ui->Button1->setEnabled(false);
+    m_probing = true;
     const std::string host = CurrentHosts().maker;
-    m_probe = QThread::create(
-        [this, host] { m_probeSucceeded = m_probeClient.probe(host, "/files/vidudoz/test.txt"); });
-    connect(m_probe, &QThread::finished, this, [this] { Guarded([this] { probeFinished(); }); });
-    m_probe->start();
+    m_probe = std::thread([this, host] {
+        const bool succeeded = m_probeClient.probe(host, "/files/vidudoz/test.txt");
+        m_executor.post(m_lifeline.guard(
+            [this, succeeded] { Guarded([this, succeeded] { probeFinished(succeeded); }); }));
+    });
 }
 
-void FirewallProbeWindow::probeFinished()
+void FirewallProbeWindow::probeFinished(bool succeeded)
 {
-    m_probe->wait();
-    delete m_probe;
-    m_probe = nullptr;
+    m_probe.join(); // its last act was to say this
+    m_probing = false;
     ui->Button1->setEnabled(true);
     ui->Button1->setFocus(); // where disabling it had taken the focus from
     // Closed meanwhile: nobody waits for the answer any more.
     if (!isVisible())
         return;
-    if (m_probeSucceeded) {
+    if (succeeded) {
         ShowMessage("Done! :)");
         accept();
     } else {

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "core/firstrun/probeclient.h"
+#include "ui/common/qtexecutor.h"
 
 #include <QDialog>
-#include <atomic>
 #include <memory>
-
-class QThread;
+#include <thread>
 
 namespace Ui {
 class FirewallProbeWindow;
@@ -27,7 +26,7 @@ public:
     // "Start": one test request to the maker's host; its answer is said
     // once it has come.
     void sendProbe();
-    bool probing() const { return m_probe != nullptr; }
+    bool probing() const { return m_probing; }
 
     const FirewallProbeClient& probeClient() const { return m_probeClient; }
 
@@ -35,13 +34,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void probeFinished();
+    void probeFinished(bool succeeded);
 
     std::unique_ptr<Ui::FirewallProbeWindow> ui;
     // The probe's client lives as long as the window, keeping its cookies.
     FirewallProbeClient m_probeClient;
-    QThread* m_probe = nullptr;
-    std::atomic<bool> m_probeSucceeded{false};
+    QtExecutor m_executor;
+    Lifeline m_lifeline;
+    std::thread m_probe;
+    bool m_probing = false;
 };
 
 } // namespace clipvane
