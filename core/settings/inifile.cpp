@@ -79,9 +79,9 @@ std::string IniFile::text() const
     for (const Section& s : m_sections) {
         if (!text.empty())
             text += "\n";
-        text += "[" + s.name + "]\n";
+        text.append("[").append(s.name).append("]\n");
         for (const auto& [k, v] : s.entries)
-            text += k + "=" + v + "\n";
+            text.append(k).append("=").append(v).append("\n");
     }
     return text;
 }

@@ -30,8 +30,8 @@ std::string ProgramPath(const std::string& program)
     std::size_t start = 0;
     while (start <= folders.size()) {
         const std::size_t end = std::min(folders.find(':', start), folders.size());
-        const std::string folder = end > start ? folders.substr(start, end - start) : ".";
-        const std::string candidate = folder + "/" + program;
+        std::string candidate = end > start ? folders.substr(start, end - start) : ".";
+        candidate.append("/").append(program);
         struct stat st
         {
         };
@@ -69,7 +69,7 @@ struct ChildProcess::Body
     void read()
     {
         std::array<pollfd, 2> fds{};
-        std::array<char, 64 * 1024> buffer{};
+        std::array<char, std::size_t{64} * 1024> buffer{};
         int open = 0;
         fds[0] = {output, POLLIN, 0};
         fds[1] = {errors, POLLIN, 0};
@@ -140,6 +140,7 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(Executor& executor,
     std::vector<std::string> args = {program};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
