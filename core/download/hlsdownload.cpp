@@ -195,7 +195,8 @@ void HlsDownloadWorker::run()
         fetch->resumeAt = static_cast<std::int64_t>(piece.data.size());
         std::optional<ByteSpan> span;
         if (piece.range || fetch->resumeAt > 0) {
-            span = ByteSpan{(piece.range ? piece.range->offset : 0) + fetch->resumeAt, std::nullopt};
+            span =
+                ByteSpan{(piece.range ? piece.range->offset : 0) + fetch->resumeAt, std::nullopt};
             if (piece.range)
                 span->last = piece.range->offset + piece.range->length - 1;
         }
@@ -281,7 +282,7 @@ void HlsDownloadWorker::run()
         if (++piece.failures > kTransferRetries) {
             fail("a segment of the stream could not be had (" +
                  (status >= 400 ? "HTTP " + std::to_string(status)
-                 : ok           ? std::string("cut short")
+                  : ok          ? std::string("cut short")
                                 : reason) +
                  ")");
             return;

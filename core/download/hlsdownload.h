@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/download/transferworker.h"
-#include "core/source/hlsplaylist.h"
 #include "core/net/webfetch.h"
+#include "core/source/hlsplaylist.h"
 
 #include <string>
 #include <vector>

@@ -42,8 +42,8 @@ std::optional<ContentRange> ContentRangeValue(const std::string& headerText)
     return range;
 }
 
-bool AnswerStartsAt(long status, const std::optional<std::string>& contentRange,
-                    std::int64_t first, std::optional<std::int64_t> total)
+bool AnswerStartsAt(long status, const std::optional<std::string>& contentRange, std::int64_t first,
+                    std::optional<std::int64_t> total)
 {
     if (status == 200)
         return first == 0;

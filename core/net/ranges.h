@@ -34,7 +34,7 @@ std::optional<ContentRange> ContentRangeValue(const std::string& headerText);
 // Whether an answer (its status and Content-Range) goes on at `first` of
 // the resource: a 206 that says so, for a resource of `total` bytes when
 // that is known; or the whole resource, a 200, when the start was asked for.
-bool AnswerStartsAt(long status, const std::optional<std::string>& contentRange,
-                    std::int64_t first, std::optional<std::int64_t> total = std::nullopt);
+bool AnswerStartsAt(long status, const std::optional<std::string>& contentRange, std::int64_t first,
+                    std::optional<std::int64_t> total = std::nullopt);
 
 } // namespace clipvane

@@ -126,9 +126,8 @@ struct TransferDriver::Transfer
             long code = 0;
             curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
             const bool provisional = code >= 100 && code < 200;
-            const bool followed =
-                t->locationSeen &&
-                (code == 301 || code == 302 || code == 303 || code == 307 || code == 308);
+            const bool followed = t->locationSeen && (code == 301 || code == 302 || code == 303 ||
+                                                      code == 307 || code == 308);
             if (!provisional && !followed)
                 t->headersDone = true;
         }
@@ -260,7 +259,7 @@ std::vector<TransferDriver::Ended> TransferDriver::perform()
             t->result = message->data.result;
             const bool ok = t->result == CURLE_OK;
             ended.push_back({id, ok,
-                             ok                    ? std::string()
+                             ok                     ? std::string()
                              : t->errorText[0] != 0 ? std::string(t->errorText.data())
                                                     : std::string(curl_easy_strerror(t->result))});
             break;

@@ -31,7 +31,7 @@ public:
 
     enum class Take
     {
-        All,   // the bytes are taken
+        All,    // the bytes are taken
         Pause,  // not taken: the transfer waits until resume(), then offers them again
         Refuse, // not taken: the transfer ends as failed
     };

@@ -32,8 +32,8 @@ void SetDocumentDeadlineForTests(long seconds)
 
 std::string FetchUrlText(const std::string& address, const StopFlag* stop)
 {
-    const auto request = InternetRequest::open(
-        address, documentRequest({kBrowserAgent, {kAcceptAnything}}, stop));
+    const auto request =
+        InternetRequest::open(address, documentRequest({kBrowserAgent, {kAcceptAnything}}, stop));
     if (!request)
         return {};
     std::string body;

@@ -44,7 +44,6 @@ namespace clipvane {
 // optional sign, decimal digits, within the signed 64-bit range; else 0.
 std::int64_t ContentLengthValue(const std::string& headerText);
 
-
 // A document as it came, with what the answer said of it.
 struct FetchedDocument
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/source/hlsplaylist.h"
 #include "core/net/internet.h"
 #include "core/net/webfetch.h"
+#include "core/source/hlsplaylist.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,8 +2,8 @@
 
 #include "core/base/asciicase.h"
 #include "core/base/error.h"
-#include "core/source/playlistbounds.h"
 #include "core/net/webfetch.h"
+#include "core/source/playlistbounds.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>

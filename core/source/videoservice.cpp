@@ -1,9 +1,9 @@
 #include "core/source/videoservice.h"
 
 #include "core/base/error.h"
+#include "core/net/webfetch.h"
 #include "core/source/streamlookup.h"
 #include "core/source/videopage.h"
-#include "core/net/webfetch.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/source/clipsource.h"
 #include "core/net/webfetch.h"
+#include "core/source/clipsource.h"
 
 namespace clipvane {
 

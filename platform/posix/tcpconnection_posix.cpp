@@ -78,7 +78,8 @@ bool TcpConnection::send(const std::string& bytes)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::send(Fd(m_socket), bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(Fd(m_socket), bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
             if (!WaitFor(Fd(m_socket), POLLOUT, m_timeoutMs, m_stop))
                 return false;

@@ -1,5 +1,5 @@
-#include "core/source/servicehosts.h"
 #include "core/net/webfetch.h"
+#include "core/source/servicehosts.h"
 #include "support/standinfixture.h"
 
 #include <random>

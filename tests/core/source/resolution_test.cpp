@@ -1,10 +1,10 @@
 #include "core/base/error.h"
+#include "core/net/webfetch.h"
 #include "core/source/playlist.h"
 #include "core/source/servicehosts.h"
 #include "core/source/streamlookup.h"
 #include "core/source/videopage.h"
 #include "core/source/videoservice.h"
-#include "core/net/webfetch.h"
 #include "support/standinfixture.h"
 
 namespace clipvane {
