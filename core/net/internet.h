@@ -71,12 +71,12 @@ struct RequestFailure
 // whose cookies, how long it may take and what ends it.
 struct RequestProfile
 {
-    std::string userAgent;
+    std::string userAgent{};
     // Header lines without their terminators, in this order. With none, the
     // request carries no Accept header at all.
-    std::vector<std::string> headers;
+    std::vector<std::string> headers{};
     // Whose cookies it sends and keeps; null: the process's.
-    std::shared_ptr<RequestShare> share;
+    std::shared_ptr<RequestShare> share{};
     // When set and 1, the request ends at once as failed, whatever it is
     // waiting for (the connection, the headers, the body).
     const StopFlag* stop = nullptr;
