@@ -78,6 +78,14 @@ std::string AbsoluteWebAddress(const std::string& base, const std::string& refer
     if (IsPlaceholder(written))
         return {};
     Url url = Parsed(base);
+    if (url && written.front() == '#') {
+        // A fragment alone names the base itself (libcurl would take it as
+        // a path and drop the base's last part).
+        curl_url_set(url.get(), CURLUPART_FRAGMENT, written.substr(1).c_str(), 0);
+        const std::string scheme = Part(url.get(), CURLUPART_SCHEME);
+        return scheme == "http" || scheme == "https" ? Part(url.get(), CURLUPART_URL)
+                                                     : std::string();
+    }
     // Resolved on the base's handle: libcurl reads a relative reference
     // against the address it holds.
     if (!url || written.find('\0') != std::string::npos ||
@@ -91,7 +99,13 @@ std::string AbsoluteWebAddress(const std::string& base, const std::string& refer
     // browsers show them.
     if (curl_url_set(url.get(), CURLUPART_HOST, AsciiLower(host).c_str(), 0) != CURLUE_OK)
         return {};
-    return Part(url.get(), CURLUPART_URL);
+    std::string absolute = Part(url.get(), CURLUPART_URL);
+    // An empty query is kept as written, as browsers keep it: libcurl drops
+    // the "?", and a server may tell the two apart.
+    if (written.back() == '?' && Part(url.get(), CURLUPART_FRAGMENT).empty() &&
+        Part(url.get(), CURLUPART_QUERY).empty())
+        absolute += '?';
+    return absolute;
 }
 
 std::string PathOf(const std::string& address)
