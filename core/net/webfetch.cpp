@@ -106,7 +106,8 @@ bool IsMediaType(const std::string& contentType)
     while (!type.empty() && type.back() == ' ')
         type.pop_back();
     return type.rfind("video/", 0) == 0 || type.rfind("audio/", 0) == 0 ||
-           type == "application/vnd.apple.mpegurl" || type == "application/x-mpegurl";
+           type == "application/vnd.apple.mpegurl" || type == "application/x-mpegurl" ||
+           type == "application/dash+xml";
 }
 
 bool StartsLikeMedia(std::string_view b)
@@ -124,7 +125,12 @@ bool StartsLikeMedia(std::string_view b)
     if (at(0) == 0x47 && at(188) == 0x47) // MPEG-TS packets
         return true;
     const std::size_t bom = b.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    return b.substr(bom, 7) == "#EXTM3U";
+    if (b.substr(bom, 7) == "#EXTM3U")
+        return true;
+    // A DASH manifest: an XML document whose root is MPD, served as any XML.
+    const std::string_view start = b.substr(bom, 512);
+    return (start.substr(0, 5) == "<?xml" || start.substr(0, 4) == "<MPD") &&
+           start.find("<MPD") != std::string_view::npos;
 }
 
 FetchedDocument FetchDocument(const std::string& address, const RequestProfile& profile,

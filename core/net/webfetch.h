@@ -73,10 +73,10 @@ RequestProfile BrowserMediaRequest(std::shared_ptr<RequestShare> share, const st
                                             const RequestProfile& profile,
                                             const StopFlag* stop = nullptr, bool whole = false);
 
-// Whether a Content-Type names video, sound or an HLS playlist.
+// Whether a Content-Type names video, sound, an HLS playlist or a DASH manifest.
 bool IsMediaType(const std::string& contentType);
 // Whether bytes start the way a media file does: FLV, MP4 and the ISO
-// family, WebM and Matroska, MPEG-TS, an HLS playlist.
+// family, WebM and Matroska, MPEG-TS, an HLS playlist, a DASH manifest.
 bool StartsLikeMedia(std::string_view bytes);
 
 inline constexpr const char* kCurrentBrowserAgent =

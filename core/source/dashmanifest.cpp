@@ -194,7 +194,7 @@ std::string Kind(const xmlNode* set, const xmlNode* representation)
             return "audio";
         if (!mime.empty())
             return "other";
-        const std::string type = AsciiLower(Attribute(node, "contentType").value_or(""));
+        std::string type = AsciiLower(Attribute(node, "contentType").value_or(""));
         if (!type.empty())
             return type;
     }

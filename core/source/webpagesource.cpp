@@ -1,6 +1,7 @@
 #include "core/source/webpagesource.h"
 
 #include "core/net/weburl.h"
+#include "core/source/dashmanifest.h"
 #include "core/source/pagemedia.h"
 #include "core/source/videopage.h"
 
@@ -24,6 +25,7 @@ struct Media
     std::string address;
     std::int64_t length = 0;
     bool hls = false;
+    bool dash = false;
 };
 
 // An answer that is media, as the job takes it on.
@@ -33,8 +35,45 @@ Media MediaOf(const FetchedDocument& answer, const std::string& asked)
                           answer.body.rfind("\xEF\xBB\xBF#EXTM3U", 0) == 0 ||
                           answer.contentType.find("mpegurl") != std::string::npos ||
                           answer.contentType.find("mpegURL") != std::string::npos;
-    return Media{answer.finalAddress.empty() ? asked : answer.finalAddress, answer.length,
-                 playlist};
+    const bool manifest =
+        answer.contentType.find("dash+xml") != std::string::npos || dash::IsManifest(answer.body);
+    return Media{answer.finalAddress.empty() ? asked : answer.finalAddress, answer.length, playlist,
+                 manifest};
+}
+
+// A DASH manifest's best video and sound, fetched like HLS; or why not.
+void ReadDash(const std::string& address, const RequestProfile& request, const StopFlag& stop,
+              Resolution& result)
+{
+    const FetchedDocument manifest = FetchDocument(address, request, &stop, true);
+    const std::string at = manifest.finalAddress.empty() ? address : manifest.finalAddress;
+    dash::Reading reading = manifest.reached && manifest.status < 400
+                                ? dash::ReadManifest(manifest.body, at)
+                                : dash::Reading{};
+    switch (reading.refusal) {
+    case dash::Refusal::Live:
+        result.failure = ResolveFailure::LiveStream;
+        result.message = kLiveStreamMessage;
+        return;
+    case dash::Refusal::Protected:
+        result.failure = ResolveFailure::ProtectedStream;
+        result.message = kProtectedMessage;
+        return;
+    case dash::Refusal::Unreadable:
+        result.failure = ResolveFailure::NoVideoLink;
+        return;
+    case dash::Refusal::None:
+        break;
+    }
+    ResolvedClip::Hls streams;
+    if (reading.video) {
+        streams.video = std::move(reading.video->media);
+        if (reading.sound)
+            streams.sound = std::move(reading.sound->media);
+    } else {
+        streams.video = std::move(reading.sound->media); // sound alone
+    }
+    result.clip.hls = std::move(streams);
 }
 
 // The first candidate that answers as media, asked the way its player would.
@@ -262,8 +301,11 @@ Resolution WebPageSource::resolveFrom(const std::string& pageAddress, FetchedDoc
         return result;
     }
     progress.lengthQueryStarting();
-    if (media->hls || LooksLikeHls(media->address)) {
-        ReadHls(media->address, mediaRequest, stop, result);
+    if (media->dash || media->hls || LooksLikeHls(media->address)) {
+        if (media->dash)
+            ReadDash(media->address, mediaRequest, stop, result);
+        else
+            ReadHls(media->address, mediaRequest, stop, result);
         if (!result.ok())
             return result;
         result.clip.title = result.title.value_or(FileNameOf(media->address));

@@ -471,14 +471,14 @@ TEST_F(CliTest, HlsStreamsAreSavedOrRefusedWithTheirStatus)
 {
     fs::remove(m_root / "bin" / "hosts.ini");
     const std::vector<std::string> saved = {
-        m_server.address("/hls/ts/master.m3u8"), m_server.address("/hls/aes/index.m3u8"),
+        m_server.address("/hls/ts/master.m3u8"),    m_server.address("/hls/aes/index.m3u8"),
         m_server.address("/hls/single/index.m3u8"), m_server.address("/hls/fmp4/index.m3u8"),
-        m_server.address("/hls/sound/master.m3u8")};
+        m_server.address("/hls/sound/master.m3u8"), m_server.address("/web/dash.html")};
     std::vector<std::string> arguments = {"--connections", "2", "--format", "mp4"};
     arguments.insert(arguments.end(), saved.begin(), saved.end());
     arguments.insert(arguments.end(), {"-o", outFolder()});
     EXPECT_EQ(run(arguments), 0) << out() << err();
-    EXPECT_NE(out().find("Summary: 5 saved, 0 failed, 0 cancelled\n"), std::string::npos) << out();
+    EXPECT_NE(out().find("Summary: 6 saved, 0 failed, 0 cancelled\n"), std::string::npos) << out();
 
     const struct
     {
@@ -490,13 +490,16 @@ TEST_F(CliTest, HlsStreamsAreSavedOrRefusedWithTheirStatus)
          "Error: This is a live stream; only finished videos can be saved.\n"},
         {"/hls/skd/index.m3u8", 12, "Error: This video is protected and cannot be saved.\n"},
         {"/hls/missing/index.m3u8", 5, "Error: Cant download video file.\n"},
+        {"/dash/list/live.mpd", 11,
+         "Error: This is a live stream; only finished videos can be saved.\n"},
+        {"/dash/list/protected.mpd", 12, "Error: This video is protected and cannot be saved.\n"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.address);
         EXPECT_EQ(run({m_server.address(r.address), outFolder()}), r.status);
         EXPECT_EQ(err(), r.message);
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_root / "out"), fs::directory_iterator()), 5);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_root / "out"), fs::directory_iterator()), 6);
 }
 
 TEST_F(CliTest, ACtrlCAfterTheEndChangesNothing)

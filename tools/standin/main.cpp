@@ -90,7 +90,7 @@ int main(int argc, char* argv[])
     std::printf("Pages of today's web:\n");
     for (const char* page :
          {"/web/og.html", "/web/jsonld.html", "/web/video.html", "/web/embed.html", "/web/hls.html",
-          "/media/clip.mp4", "/hls/ts/master.m3u8"})
+          "/web/dash.html", "/media/clip.mp4", "/hls/ts/master.m3u8", "/dash/list/manifest.mpd"})
         std::printf("  %s\n", server.address(page).c_str());
     std::fflush(stdout);
 

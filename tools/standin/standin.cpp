@@ -648,6 +648,8 @@ Response Server::answer(const RecordedRequest& request)
             }
         } else if (path.rfind("/hls/", 0) == 0) {
             response = hlsAnswer(request);
+        } else if (path.rfind("/dash/", 0) == 0) {
+            response = dashAnswer(request);
         } else if (path.rfind("/realweb/", 0) == 0 && !m_options.sharedFolder.empty()) {
             response = sharedFile(path.substr(9));
         } else if (path.rfind("/web/", 0) == 0) {
@@ -831,6 +833,11 @@ Response Server::webPage(const RecordedRequest& request)
         return page("<title>A stream of segments</title>\r\n",
                     "<video><source src=\"/hls/ts/master.m3u8\" type=\"application/x-mpegURL\">"
                     "</video>");
+    if (name == "dash.html")
+        return page("<title>A manifest of segments</title>\r\n"
+                    "<meta property=\"og:video\" content=\"/dash/timeline/manifest.mpd\">\r\n"
+                    "<meta property=\"og:video:type\" content=\"application/dash+xml\">\r\n",
+                    "<p>Watch it.</p>");
     if (name == "refused.html")
         return page("<title>Refused</title>\r\n",
                     "<video src=\"file:///etc/passwd\"><source src=\"data:video/mp4;base64,AAAA\">"
@@ -1336,6 +1343,131 @@ void Server::send(Link& link, const Response& response)
         }
         writeAll(link, body.data(), body.size());
     }
+}
+
+std::string Server::dashFolder(const std::string& kind)
+{
+    std::lock_guard lock(m_mutex);
+    const std::string cache = cacheFolder();
+    if (cache.empty())
+        return {};
+    std::string folder = cache + "/dash-" + kind;
+    const std::string done = folder + "/.made";
+    struct stat st
+    {
+    };
+    if (::stat(done.c_str(), &st) == 0)
+        return folder;
+    std::system(("rm -rf '" + folder + "'").c_str());
+    ::mkdir(folder.c_str(), 0700);
+    const std::string seconds = std::to_string(m_hlsSeconds);
+    std::vector<std::string> a = {"-f",
+                                  "lavfi",
+                                  "-i",
+                                  "testsrc=size=" + m_hlsSize + ":rate=25:duration=" + seconds,
+                                  "-f",
+                                  "lavfi",
+                                  "-i",
+                                  "sine=frequency=440:sample_rate=44100:duration=" + seconds,
+                                  "-map",
+                                  "0:v",
+                                  "-map",
+                                  "1:a",
+                                  "-c:v",
+                                  "libx264",
+                                  "-preset",
+                                  "ultrafast",
+                                  "-g",
+                                  "50",
+                                  "-pix_fmt",
+                                  "yuv420p",
+                                  "-c:a",
+                                  "aac",
+                                  "-b:a",
+                                  "96k",
+                                  "-f",
+                                  "dash",
+                                  "-seg_duration",
+                                  "2",
+                                  "-adaptation_sets",
+                                  "id=0,streams=v id=1,streams=a"};
+    bool made = false;
+    if (kind == "timeline") {
+        a.insert(a.end(), {"-use_template", "1", "-use_timeline", "1", "manifest.mpd"});
+        made = RunFfmpeg(a, folder);
+    } else if (kind == "number") {
+        a.insert(a.end(), {"-use_template", "1", "-use_timeline", "0", "manifest.mpd"});
+        made = RunFfmpeg(a, folder);
+    } else if (kind == "list") {
+        // One file a representation, its segments named by byte ranges;
+        // beside it the same files as single files (SegmentBase), and
+        // manifests to be refused.
+        a.insert(a.end(),
+                 {"-use_template", "0", "-use_timeline", "0", "-single_file", "1", "manifest.mpd"});
+        const std::string total = "PT" + seconds + "S";
+        auto set = [](const char* type, const char* id, const char* extra, const char* body) {
+            return std::string("<AdaptationSet mimeType=\"") + type + "\"" + extra +
+                   "><Representation id=\"" + id + "\" bandwidth=\"100000\"" +
+                   (type[0] == 'v' ? " width=\"640\" height=\"360\"" : "") + ">" + body +
+                   "</Representation></AdaptationSet>";
+        };
+        made = RunFfmpeg(a, folder) &&
+               WriteWhole(folder + "/base.mpd",
+                          "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" "
+                          "type=\"static\" mediaPresentationDuration=\"" +
+                              total + "\"><Period>" +
+                              set("video/mp4", "0", "",
+                                  "<BaseURL>manifest-stream0.mp4</BaseURL><SegmentBase "
+                                  "indexRange=\"800-899\"><Initialization range=\"0-799\"/>"
+                                  "</SegmentBase>") +
+                              set("audio/mp4", "1", "",
+                                  "<BaseURL>manifest-stream1.mp4</BaseURL><SegmentBase "
+                                  "indexRange=\"700-799\"><Initialization range=\"0-699\"/>"
+                                  "</SegmentBase>") +
+                              "</Period></MPD>\n") &&
+               WriteWhole(folder + "/live.mpd",
+                          "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" "
+                          "type=\"dynamic\" availabilityStartTime=\"2026-01-01T00:00:00Z\">"
+                          "<Period start=\"PT0S\">" +
+                              set("video/mp4", "0", "",
+                                  "<SegmentTemplate media=\"live-$Number$.m4s\" duration=\"2\"/>") +
+                              "</Period></MPD>\n") &&
+               WriteWhole(
+                   folder + "/protected.mpd",
+                   "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" "
+                   "type=\"static\" mediaPresentationDuration=\"" +
+                       total + "\"><Period>" +
+                       set("video/mp4", "0",
+                           "><ContentProtection schemeIdUri=\"urn:mpeg:dash:mp4protection:2011\""
+                           " value=\"cenc\"/",
+                           "<BaseURL>manifest-stream0.mp4</BaseURL>") +
+                       "</Period></MPD>\n");
+    }
+    if (made)
+        WriteWhole(done, "");
+    return made ? folder : std::string();
+}
+
+Response Server::dashAnswer(const RecordedRequest& request)
+{
+    // /dash/<kind>/<file>: manifests and segments made by ffmpeg, and
+    // manifests written beside them to be refused.
+    const std::string path = request.path().substr(6);
+    const auto slash = path.find('/');
+    if (slash == std::string::npos || path.find("..") != std::string::npos)
+        return notFound();
+    const std::string folder = dashFolder(path.substr(0, slash));
+    const std::string file = path.substr(slash + 1);
+    if (folder.empty() || file.empty() || file.find('/') != std::string::npos)
+        return notFound();
+    Response r;
+    r.body = ReadWhole(folder + "/" + file);
+    if (r.body.empty())
+        return notFound();
+    r.headers = {{"Content-Type", file.ends_with(".mpd") ? "application/dash+xml" : "video/mp4"}};
+    if (m_hlsRate > 0 && !file.ends_with(".mpd"))
+        r.bytesPerSecond = m_hlsRate;
+    return r;
 }
 
 } // namespace clipvane::standin

@@ -202,6 +202,8 @@ private:
     // Pages of today's web under /web/, each naming its video one way.
     Response webPage(const RecordedRequest& request);
     Response hlsAnswer(const RecordedRequest& request);
+    Response dashAnswer(const RecordedRequest& request);
+    std::string dashFolder(const std::string& kind);
     Response sharedFile(const std::string& name);
     std::string hlsFolder(const std::string& kind);
     std::string cacheFolder(); // under m_mutex

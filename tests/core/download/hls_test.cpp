@@ -165,6 +165,52 @@ TEST_F(HlsTest, ARealOnDemandStreamIsSaved)
     }
 }
 
+// DASH manifests from the stand-in, made by ffmpeg (a template with a
+// timeline, a template by number, one file a representation in ranges) or
+// written beside them (single files, live, protected), through the windows.
+TEST_F(HlsTest, EachKindOfDashManifestIsSavedOrRefused)
+{
+    const char* saved[] = {"/web/dash.html", "/dash/number/manifest.mpd", "/dash/list/manifest.mpd",
+                           "/dash/list/base.mpd"};
+    for (const OutputFormat format : {OutputFormat::Original, OutputFormat::Avi}) {
+        main().setOutputFormat(format);
+        for (const char* address : saved) {
+            SCOPED_TRACE(std::string(address) + " as " + FormatWord(format));
+            EXPECT_EQ(texts(run(server().address(address))), (std::vector<std::string>{"Done."}));
+            const std::string streams = savedStreams();
+            if (format == OutputFormat::Original) {
+                EXPECT_NE(streams.find("codec_type=video|width=640|height=360"), std::string::npos)
+                    << streams;
+            }
+            EXPECT_NE(streams.find("codec_type=audio"), std::string::npos) << streams;
+            // Eight seconds: every segment of both, in its place.
+            EXPECT_NE(streams.find("duration=8."), std::string::npos) << streams;
+            clearOutput();
+        }
+    }
+    const struct
+    {
+        const char* address;
+        JobOutcome outcome;
+        std::string message;
+    } refused[] = {
+        {"/dash/list/live.mpd", JobOutcome::LiveStream,
+         "Error: This is a live stream; only finished videos can be saved."},
+        {"/dash/list/protected.mpd", JobOutcome::ProtectedStream,
+         "Error: This video is protected and cannot be saved."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.address);
+        server().clearRequests();
+        EXPECT_EQ(texts(run(server().address(c.address))), (std::vector<std::string>{c.message}));
+        EXPECT_EQ(main().job().lastEnd().outcome, c.outcome);
+        EXPECT_TRUE(outputFiles().isEmpty());
+        for (const auto& request : server().requests())
+            EXPECT_EQ(request.path().find(".mp4"), std::string::npos)
+                << "nothing of a refused stream is fetched";
+    }
+}
+
 TEST(HlsDecryption, AWrongKeyOrALengthThatIsNoCipherTextGivesNothing)
 {
     const std::array<std::uint8_t, 16> key{1, 2, 3};
