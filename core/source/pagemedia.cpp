@@ -5,6 +5,8 @@
 #include "core/base/utf8.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <libxml/HTMLparser.h>
 #include <libxml/encoding.h>
 #include <libxml/parserInternals.h>
@@ -42,6 +44,11 @@ struct Gathered
     int inTitle = 0;
     bool inJsonLd = false;
     std::string jsonLd;
+    // Any other script, read for the player it sets up; only the addresses
+    // found in it are kept.
+    bool inScript = false;
+    std::string script;
+    std::vector<std::string> scriptMedia;
     std::vector<std::string> jsonLdBlocks;
     int videoDepth = 0;
     std::vector<std::vector<Source>> videos;
@@ -59,6 +66,83 @@ std::optional<std::string> attribute(const xmlChar** attributes, const char* nam
         if (AsciiLower(text(a[0])) == name)
             return text(a[1]);
     return std::nullopt;
+}
+
+// The keys under which players and page state name their film.
+constexpr const char* kMediaKeys[] = {"file",     "src",       "contentUrl", "playbackUrl",
+                                      "hls_url",  "hlsUrl",    "dash_url",   "dashUrl",
+                                      "videoUrl", "video_url", "streamUrl",  "stream_url"};
+
+// Whether a found address names a film by its path: what a script's words
+// must show before they count (a script names images, styles and code too).
+bool NamesAFilm(std::string_view address)
+{
+    std::string path(address.substr(0, address.find_first_of("?#")));
+    path = AsciiLower(path);
+    for (const char* extension : {".mp4", ".m4v", ".webm", ".m3u8", ".mpd", ".mov", ".flv"})
+        if (path.size() > std::strlen(extension) &&
+            path.compare(path.size() - std::strlen(extension), std::string::npos, extension) == 0)
+            return true;
+    return false;
+}
+
+// `key: "value"`, `"key":"value"` or `key = 'value'` in a script, without
+// running it: each value under a media key that names a film, its escapes
+// (`\/`, `\u002F`, `\u0026`) read as a script would read them.
+void ScriptMedia(std::string_view script, std::vector<std::string>& found)
+{
+    constexpr std::size_t kMostFound = 16;
+    for (const char* key : kMediaKeys) {
+        const std::string_view k(key);
+        for (std::size_t at = script.find(k);
+             at != std::string_view::npos && found.size() < kMostFound;
+             at = script.find(k, at + 1)) {
+            // The whole word, possibly quoted.
+            if (at > 0) {
+                const char before = script[at - 1];
+                if (std::isalnum(static_cast<unsigned char>(before)) || before == '_' ||
+                    before == '-' || before == '.')
+                    continue;
+            }
+            std::size_t i = at + k.size();
+            if (i < script.size() && (script[i] == '"' || script[i] == '\'')) {
+                if (at == 0 || script[at - 1] != script[i])
+                    continue;
+                ++i;
+            }
+            while (i < script.size() && (script[i] == ' ' || script[i] == '\t'))
+                ++i;
+            if (i >= script.size() || (script[i] != ':' && script[i] != '='))
+                continue;
+            ++i;
+            while (i < script.size() && (script[i] == ' ' || script[i] == '\t'))
+                ++i;
+            if (i >= script.size() || (script[i] != '"' && script[i] != '\''))
+                continue;
+            const char quote = script[i++];
+            std::string value;
+            for (; i < script.size() && script[i] != quote && value.size() < 4096; ++i) {
+                if (script[i] == '\\' && i + 1 < script.size()) {
+                    if (script.substr(i + 1, 5) == "u002F" || script.substr(i + 1, 5) == "u002f") {
+                        value += '/';
+                        i += 5;
+                    } else if (script.substr(i + 1, 5) == "u0026") {
+                        value += '&';
+                        i += 5;
+                    } else {
+                        value += script[++i];
+                    }
+                    continue;
+                }
+                if (script[i] == '\n')
+                    break;
+                value += script[i];
+            }
+            if (i < script.size() && script[i] == quote && NamesAFilm(value) &&
+                std::find(found.begin(), found.end(), value) == found.end())
+                found.push_back(value);
+        }
+    }
 }
 
 void noteMeta(Gathered& g, const xmlChar** attributes)
@@ -105,10 +189,15 @@ void startElement(void* context, const xmlChar* rawName, const xmlChar** attribu
     } else if (name == "script") {
         const std::string type = AsciiLower(attribute(attributes, "type").value_or(""));
         g.inJsonLd = type.find("ld+json") != std::string::npos;
+        g.inScript = !g.inJsonLd;
         g.jsonLd.clear();
+        g.script.clear();
     } else if (name == "video") {
         ++g.videoDepth;
         g.videos.emplace_back();
+        // video.js sets its player up in an attribute of JSON.
+        if (const auto setup = attribute(attributes, "data-setup"))
+            ScriptMedia(*setup, g.scriptMedia);
         for (const char* which : {"src", "data-src"})
             if (const auto address = attribute(attributes, which))
                 g.videos.back().push_back({*address, {}});
@@ -132,15 +221,24 @@ void endElement(void* context, const xmlChar* rawName)
         --g.inTitle;
         g.titleSeen = true;
     } else if (name == "script" && g.inJsonLd) {
+        // A JSON-LD block that is no VideoObject may still name the film.
+        ScriptMedia(g.jsonLd, g.scriptMedia);
         g.jsonLdBlocks.push_back(std::move(g.jsonLd));
         g.jsonLd.clear();
         g.inJsonLd = false;
+    } else if (name == "script" && g.inScript) {
+        ScriptMedia(g.script, g.scriptMedia);
+        g.script.clear();
+        g.inScript = false;
     } else if (name == "video" && g.videoDepth > 0) {
         --g.videoDepth;
     }
 }
 
 constexpr std::size_t kLongestTitleText = std::size_t{64} * 1024;
+// A script is read this far for a player's set-up; what a hostile page
+// sends beyond is not held.
+constexpr std::size_t kLongestScript = std::size_t{2} * 1024 * 1024;
 
 void characters(void* context, const xmlChar* chars, int length)
 {
@@ -149,6 +247,8 @@ void characters(void* context, const xmlChar* chars, int length)
                                  static_cast<std::size_t>(std::max(length, 0)));
     if (g.inJsonLd)
         g.jsonLd.append(piece);
+    else if (g.inScript && g.script.size() < kLongestScript)
+        g.script.append(piece.substr(0, kLongestScript - g.script.size()));
     else if (g.inTitle > 0 && !g.titleSeen && g.htmlTitle.size() < kLongestTitleText)
         // A file name keeps some fifty characters of it; a page whose title
         // runs for megabytes is not held whole.
@@ -423,6 +523,10 @@ PageFindings FindPageMedia(std::string_view page, const std::string& pageAddress
         for (const Gathered::Source& source : sources)
             add(source.address);
     }
+
+    // Last of all, the players set up in scripts and the state pages keep.
+    for (const std::string& reference : g.scriptMedia)
+        add(reference);
 
     for (const std::string& reference : g.iframes) {
         const std::string address = AbsoluteWebAddress(from, reference);

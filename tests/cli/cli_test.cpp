@@ -450,18 +450,21 @@ TEST_F(CliTest, WithoutHostsIniEveryKindOfPageIsSaved)
         m_server.address("/web/lazy.html"),
         m_server.address("/web/embed.html"),
         m_server.address("/media/clip.mp4"),
+        m_server.address("/web/jw.html"),
+        m_server.address("/web/state.html"),
         m_server.address("/web/article.html"),
     };
     std::vector<std::string> arguments = pages;
     arguments.insert(arguments.end(), {"--format", "original", "-o", outFolder()});
     EXPECT_EQ(run(arguments), 4) << out() << err();
-    EXPECT_NE(out().find("Summary: 9 saved, 1 failed, 0 cancelled\n"), std::string::npos) << out();
+    EXPECT_NE(out().find("Summary: 11 saved, 1 failed, 0 cancelled\n"), std::string::npos) << out();
     EXPECT_NE(out().find("  failed: " + pages.back() + ": Error: Cant get and check video link.\n"),
               std::string::npos)
         << out();
     for (const char* file :
          {"Harbour lights at dusk.mkv", "Open Graph clip & friends.mp4", "JSON-LD clip.mkv",
-          "Under a base.mp4", "Lazy.mkv", "An embedded player.mp4", "clip.mp4"})
+          "Under a base.mp4", "Lazy.mkv", "An embedded player.mp4", "clip.mp4",
+          "A player set up in a script.mp4", "A page of state.mkv"})
         EXPECT_TRUE(fs::exists(m_root / "out" / file)) << file;
 }
 

@@ -833,6 +833,15 @@ Response Server::webPage(const RecordedRequest& request)
         return page("<title>A stream of segments</title>\r\n",
                     "<video><source src=\"/hls/ts/master.m3u8\" type=\"application/x-mpegURL\">"
                     "</video>");
+    if (name == "jw.html") // the player is set up in a script
+        return page("<title>A player set up in a script</title>\r\n",
+                    "<div id=\"player\"></div><script>jwplayer(\"player\").setup({ file: "
+                    "\"/media/clip.mp4\", image: \"/media/poster.jpg\" });</script>");
+    if (name == "state.html") // the film's address only in the page's state
+        return page("<title>A page of state</title>\r\n",
+                    "<div id=\"root\"></div><script id=\"__NEXT_DATA__\" "
+                    "type=\"application/json\">{\"props\":{\"video\":{\"playbackUrl\":"
+                    "\"\\/media\\/clip.webm\"}}}</script>");
     if (name == "dash.html")
         return page("<title>A manifest of segments</title>\r\n"
                     "<meta property=\"og:video\" content=\"/dash/timeline/manifest.mpd\">\r\n"

@@ -129,6 +129,37 @@ TEST(PageMedia, EachWayOfNamingAVideo)
          "<video><source src=\"s.m3u8\" type=\"application/x-mpegURL\"><source src=\"s.mp4\">"
          "</video>",
          "", "https://site.example/news/s.mp4", "", ""},
+        // Players set up in scripts, read without running them.
+        {"a JW-style set-up",
+         "<div id=\"p\"></div><script>jwplayer(\"p\").setup({ file: \"/v/jw.m3u8\", image: "
+         "\"/i/poster.jpg\" });</script>",
+         "", "https://site.example/v/jw.m3u8", "", ""},
+        {"sources of a player",
+         "<script>player.load({sources: [{file: 'https://cdn.example/a.mp4', label: '720p'}]})"
+         "</script>",
+         "", "https://cdn.example/a.mp4", "", ""},
+        {"video.js data-setup",
+         "<video id=\"v\" data-setup='{\"sources\":[{\"src\":\"//cdn.example/vjs.mpd\"}]}'>"
+         "</video>",
+         "", "https://cdn.example/vjs.mpd", "", ""},
+        {"framework state with escaped slashes",
+         "<script id=\"__NEXT_DATA__\" type=\"application/json\">{\"props\":{\"clip\":{"
+         "\"playbackUrl\":\"https:\\/\\/cdn.example\\/n\\/master.m3u8?t=1\\u0026s=2\"}}}</script>",
+         "", "https://cdn.example/n/master.m3u8?t=1&s=2", "", ""},
+        {"page state in a variable",
+         "<script>window.__INITIAL_STATE__ = {\"video\":{\"hlsUrl\":\"/hls/s.m3u8\"}};</script>",
+         "", "https://site.example/hls/s.m3u8", "", ""},
+        {"a JSON-LD block that is no VideoObject",
+         "<script type=\"application/ld+json\">{\"@type\":\"NewsArticle\",\"video\":{"
+         "\"contentUrl\":\"/v/ld.mp4\"}}</script>",
+         "", "https://site.example/v/ld.mp4", "", ""},
+        {"scripts that name no film",
+         "<script>img.src = \"/i/a.png\"; load({src: 'app.ts'}); var file = \"data.json\"; "
+         "var profile = \"x.mp4\";</script>",
+         "", "", "", ""},
+        {"a tag's own address comes before a script's",
+         "<video src=\"tag.mp4\"></video><script>setup({file: \"script.mp4\"})</script>", "",
+         "https://site.example/news/tag.mp4", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -53,6 +53,8 @@ TEST_F(WebPagesTest, EachKindOfPageIsSavedUnderItsTitle)
         {"/web/latin1.html", "Caf\xC3\xA9 cr\xC3\xA8me & more.AVI", "/media/clip.mp4"},
         {"/web/turnaway.html", "Browsers only.AVI", "/media/clip.mp4"},
         {"/web/cookie.html", "With a cookie.AVI", "/web/guarded.mp4"},
+        {"/web/jw.html", "A player set up in a script.AVI", "/media/clip.mp4"},
+        {"/web/state.html", "A page of state.AVI", "/media/clip.webm"},
         {"/media/clip.mp4", "clip.AVI", "/media/clip.mp4"},
     };
     for (const auto& c : cases) {
