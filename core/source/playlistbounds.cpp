@@ -1,6 +1,7 @@
 #include "core/source/playlistbounds.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 #include <string_view>
@@ -9,7 +10,17 @@ namespace clipvane {
 
 namespace {
 
-constexpr std::size_t kFarTooMuch = std::size_t{1} << 40;
+// Sizes stop growing here: far past any limit, and two of them still add
+// up without wrapping, on 32-bit systems as on 64-bit ones.
+constexpr std::size_t kFarTooMuch = std::numeric_limits<std::size_t>::max() / 2;
+
+// count × size, stopped at kFarTooMuch instead of wrapping.
+std::size_t timesAtMost(std::size_t count, std::size_t size)
+{
+    if (size != 0 && count > kFarTooMuch / size)
+        return kFarTooMuch;
+    return std::min(kFarTooMuch, count * size);
+}
 
 // The document's markup as one byte a code unit: enough to find tags,
 // quotes, names and references in UTF-16 and UTF-32 as in UTF-8. A code
@@ -117,7 +128,7 @@ public:
             return 0; // unknown, or a loop: the parser refuses either by itself
         std::size_t size = value->second.size();
         for (const auto& [inner, count] : references(value->second))
-            size = std::min(kFarTooMuch, size + std::min(kFarTooMuch, count * expandedSize(inner)));
+            size = std::min(kFarTooMuch, size + timesAtMost(count, expandedSize(inner)));
         m_visiting.erase(name);
         m_sizes[name] = size;
         return size;
@@ -190,8 +201,7 @@ std::optional<PlaylistBoundsProblem> CheckPlaylistBounds(const std::string& docu
 
     std::size_t growth = 0;
     for (const auto& [name, count] : references(text.substr(close + 2)))
-        growth = std::min(kFarTooMuch,
-                          growth + std::min(kFarTooMuch, count * entities.expandedSize(name)));
+        growth = std::min(kFarTooMuch, growth + timesAtMost(count, entities.expandedSize(name)));
     if (growth > kEntityGrowthFactor * document.size() + kEntityGrowthAllowance)
         return PlaylistBoundsProblem{lineOf(text, doctype), "its entities would make it " +
                                                                 std::to_string(growth) +
