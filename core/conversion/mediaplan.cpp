@@ -50,6 +50,9 @@ MediaStreams ReadProbeReport(const std::string& report)
     std::map<std::string, std::string> fields;
     std::string section;
     for (std::string line; std::getline(lines, line);) {
+        // ffprobe on Windows ends its lines with CR LF.
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         if (line == "[STREAM]" || line == "[FORMAT]") {
             section = line;
             fields.clear();

@@ -144,6 +144,20 @@ TEST(ConversionPlan, TheProbeReportIsReadWithoutTheFilesOwnWords)
     EXPECT_EQ(s.seconds, -1);
 }
 
+TEST(ConversionPlan, AReportWithWindowsLineEndsReadsTheSame)
+{
+    // ffprobe.exe ends its lines with CR LF.
+    const MediaStreams s = ReadProbeReport("[STREAM]\r\nindex=0\r\ncodec_name=h264\r\n"
+                                           "codec_type=video\r\nwidth=640\r\nheight=360\r\n"
+                                           "[/STREAM]\r\n[FORMAT]\r\nformat_name=flv\r\n"
+                                           "duration=4.000000\r\n[/FORMAT]\r\n");
+    ASSERT_TRUE(s.video);
+    EXPECT_EQ(s.video->codec, "h264");
+    EXPECT_EQ(s.video->width, 640);
+    EXPECT_EQ(s.container, "flv");
+    EXPECT_EQ(s.seconds, 4);
+}
+
 // Whether a stream must come out untouched: packet for packet, or (where the
 // new container frames it its own way) frame for frame.
 enum class Untouched
