@@ -90,7 +90,7 @@ std::string DefaultOutputFolder()
         // Only the folder line matters here; a bad position line does not.
     }
     if (!saved.value.empty())
-        return NormalizeOutputFolder(saved.value);
+        return NormalizeOutputFolder(platform::ProgramPathFrom(saved.value));
     const std::string desktop = platform::DesktopFolder();
     return NormalizeOutputFolder(
         desktop.empty() || !platform::FolderExists(desktop) ? platform::HomeFolder() : desktop);
@@ -129,7 +129,7 @@ void PrintSummary(ConsoleJobView& view, const std::vector<PageResult>& results, 
               " failed, " + std::to_string(cancelled) + " cancelled");
     for (const PageResult& r : results) {
         if (r.end.outcome == JobOutcome::Saved)
-            view.line("  saved: " + TerminalSafe(r.end.savedPath));
+            view.line("  saved: " + TerminalSafe(platform::PathForDisplay(r.end.savedPath)));
         else if (r.skipped)
             view.line("  cancelled (not started): " + TerminalSafe(r.address));
         else if (r.end.outcome == JobOutcome::Cancelled)
@@ -143,7 +143,8 @@ void PrintSummary(ConsoleJobView& view, const std::vector<PageResult>& results, 
 
 int main(int argc, char* argv[])
 {
-    const CliArguments arguments = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    platform::PrepareConsoleOutput();
+    const CliArguments arguments = ParseArguments(platform::CommandLineArguments(argc, argv));
     if (arguments.help) {
         std::fputs(kUsage, stdout);
         std::fputs(kJsonEvents, stdout);
@@ -185,7 +186,9 @@ int main(int argc, char* argv[])
 
     LoopExecutor loop;
     const std::string folder =
-        arguments.folder.empty() ? DefaultOutputFolder() : NormalizeOutputFolder(arguments.folder);
+        arguments.folder.empty()
+            ? DefaultOutputFolder()
+            : NormalizeOutputFolder(platform::ProgramPathFrom(arguments.folder));
     const ConsoleJobView::Style style = arguments.json ? ConsoleJobView::Style::Json
                                         : platform::IsTerminal(stdout)
                                             ? ConsoleJobView::Style::Terminal
@@ -250,12 +253,12 @@ int main(int argc, char* argv[])
         const bool json = view.style() == ConsoleJobView::Style::Json;
         if (end.outcome == JobOutcome::Saved) {
             if (json)
-                view.json(
-                    JsonEvent("saved", {{"address", JsonString(addresses[next - 1])},
-                                        {"path", JsonString(end.savedPath)},
-                                        {"format", JsonString(FormatWord(arguments.format))}}));
+                view.json(JsonEvent("saved",
+                                    {{"address", JsonString(addresses[next - 1])},
+                                     {"path", JsonString(platform::PathForDisplay(end.savedPath))},
+                                     {"format", JsonString(FormatWord(arguments.format))}}));
             else
-                view.line("Saved: " + TerminalSafe(end.savedPath));
+                view.line("Saved: " + TerminalSafe(platform::PathForDisplay(end.savedPath)));
         } else if (json) {
             if (end.outcome == JobOutcome::Cancelled)
                 view.json(JsonEvent("cancelled", {{"address", JsonString(addresses[next - 1])},

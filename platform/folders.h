@@ -2,6 +2,8 @@
 
 #include "platform/result.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,12 +40,32 @@ std::string HomeFolder();
 std::string CacheFolder();
 std::string DataFolder();
 
+// Where the converter's tool folder and the work folder are made, as
+// designed: on Windows the Windows folder and the system drive's root when
+// this user may write there, else the per-user local data folder; elsewhere
+// the per-user data and cache folders.
+std::string ToolFolderParent();
+std::string WorkFolderParent();
+
+// The short form of an existing path, where the system keeps one (Windows'
+// 8.3 names: no blanks, no letters outside ASCII); else the path itself.
+std::string ShortPath(const std::string& path);
+
+// A path as a user or another program wrote it, in the form the program
+// keeps paths ("/" between names), and back in the form a user reads.
+std::string ProgramPathFrom(const std::string& text);
+std::string PathForDisplay(const std::string& path);
+
 // True for an existing regular file; folders do not count.
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
 
 // Whether this user may create, rename and remove entries in the folder.
 bool FolderWritable(const std::string& path);
+
+// The bytes this user may still write on the disk that holds `folder`;
+// nothing when the system cannot tell.
+std::optional<std::uint64_t> FreeBytes(const std::string& folder);
 
 // Creates a folder; the result is deliberately not reported.
 void CreateFolder(const std::string& path);

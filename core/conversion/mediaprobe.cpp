@@ -38,8 +38,7 @@ void MediaProbe::start(const std::string& file)
     };
     events.ended = [this](int status) { finish(status == 0); };
     Result<std::unique_ptr<platform::ChildProcess>> child = platform::ChildProcess::start(
-        m_executor, command.front(), std::vector(command.begin() + 1, command.end()), false,
-        events);
+        m_executor, m_program, std::vector(command.begin() + 1, command.end()), false, events);
     if (!child) {
         // Told as a probe that ran and failed, never from inside start.
         m_executor.post(m_lifeline.guard([this] {

@@ -26,6 +26,8 @@ public:
     MediaProbe& operator=(const MediaProbe&) = delete;
 
     void start(const std::string& file);
+    // The ffprobe to run ("ffprobe" on the PATH until told otherwise).
+    void useProgram(std::string program) { m_program = std::move(program); }
     // The question is withdrawn; no answer comes.
     void stop();
     bool running() const { return m_process != nullptr; }
@@ -39,6 +41,7 @@ private:
     Lifeline m_lifeline;
     std::unique_ptr<platform::ChildProcess> m_process;
     std::string m_report;
+    std::string m_program = "ffprobe";
     Timer m_limit;
 };
 

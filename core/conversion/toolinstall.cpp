@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/loopexecutor.h"
+#include "platform/resources.h"
 
 namespace clipvane {
 
@@ -63,12 +64,15 @@ int InstalledAdapterVersion(const std::string& tool)
 
 std::string ConverterToolFolder()
 {
-    return platform::DataFolder() + "tolrand_yt_1/";
+    return platform::ToolFolderParent() + "tolrand_yt_1/";
 }
 
-std::string ShortPath(const std::string& path)
+std::string ConverterProgram(const std::string& toolFolder, const std::string& name)
 {
-    return path;
+    const std::string file = name + ".exe";
+    if (toolFolder.empty() || platform::CarriedResource(file).empty())
+        return name;
+    return toolFolder + file;
 }
 
 Result<std::string> InstallConverterTool()
@@ -87,7 +91,20 @@ Result<std::string> InstallConverterTool()
         if (Status written = platform::ReplaceFileAtomically(tool, bytes, 0755); !written)
             return written.failure();
     }
-    return ShortPath(folder);
+    // The programs the adapter runs, where this program carries its own: a
+    // damaged or older copy is written again.
+    for (const char* name : {"ffmpeg.exe", "ffprobe.exe"}) {
+        const std::string_view carried = platform::CarriedResource(name);
+        if (carried.empty())
+            continue;
+        const std::string file = folder + name;
+        if (platform::ReadFilePrefix(file, carried.size() + 1) == carried)
+            continue;
+        if (Status written = platform::ReplaceFileAtomically(file, std::string(carried), 0755);
+            !written)
+            return written.failure();
+    }
+    return platform::ShortPath(folder);
 }
 
 bool ToolNeedsWriting(const std::string& tool, const std::string& adapter)

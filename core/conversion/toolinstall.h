@@ -6,7 +6,8 @@
 
 namespace clipvane {
 
-// Puts the converter adapter into the tool folder as "nnn.exe" and returns
+// Puts the converter adapter into the tool folder as "nnn.exe" (with the
+// ffmpeg and ffprobe it runs, where the program carries them) and returns
 // the folder (ending in "/"). The file is written when it is missing, when it
 // is a part of the adapter (an install cut short) or an older adapter of
 // ours; any other file there is left alone. The write is atomic: the file is
@@ -25,7 +26,8 @@ int InstalledAdapterVersion(const std::string& tool);
 // The tool folder for this user.
 std::string ConverterToolFolder();
 
-// Windows had short path forms; here a path is its own short form.
-std::string ShortPath(const std::string& path);
+// The converter program `name` ("ffmpeg", "ffprobe") to run: the one the
+// program carries, written into the tool folder, else the system's own.
+std::string ConverterProgram(const std::string& toolFolder, const std::string& name);
 
 } // namespace clipvane

@@ -23,6 +23,10 @@ namespace {
 
 // A full disk is said beside the job's own message, so that the user looks
 // at the disk and not at the network or the clip.
+// Less room than this on the work disk after a failed conversion: the disk
+// is what stopped it. A conversion writes in chunks far smaller.
+constexpr std::uint64_t kNearlyFullDisk = std::uint64_t{1} << 20;
+
 std::string WithDiskProblem(const std::string& message, const std::optional<Failure>& failure)
 {
     if (failure && platform::IsDiskFull(*failure))
@@ -97,8 +101,10 @@ void JobController::converterSettled(const Result<std::string>& toolFolder)
     if (m_toolThread.joinable())
         m_toolThread.join();
     m_tool = toolFolder ? ToolState::Ready : ToolState::Missing;
-    if (toolFolder)
+    if (toolFolder) {
         m_folders.tool = toolFolder.value();
+        m_probe->useProgram(ConverterProgram(m_folders.tool, "ffprobe"));
+    }
     if (m_job.stage != JobStage::AwaitingConverter)
         return;
     if (m_job.cancelled) {
@@ -331,7 +337,8 @@ void JobController::startConversion()
         m_job.stage = JobStage::Merging;
         platform::DeleteFile(m_folders.merged());
         m_converter->startWithProgress(
-            "ffmpeg", MergeArguments(m_folders.download(), m_folders.sound(), m_folders.merged()));
+            ConverterProgram(m_folders.tool, "ffmpeg"),
+            MergeArguments(m_folders.download(), m_folders.sound(), m_folders.merged()));
         return;
     }
     if (m_request.format == OutputFormat::Avi) {
@@ -348,7 +355,7 @@ void JobController::startAdapter()
 {
     platform::DeleteFile(m_folders.adapterOutput());
     m_job.stage = JobStage::StartingConversion;
-    m_converter->start(ConverterCommandLine(ShortPath(m_folders.tool), m_folders.temp));
+    m_converter->start(ConverterCommandLine(m_folders.tool, m_folders.temp));
 }
 
 void JobController::sourceProbed(const Result<MediaStreams>& streams)
@@ -376,7 +383,7 @@ void JobController::sourceProbed(const Result<MediaStreams>& streams)
     std::vector<std::string> inputs = {m_folders.download()};
     if (sound)
         inputs.push_back(m_folders.sound());
-    m_converter->startWithProgress("ffmpeg",
+    m_converter->startWithProgress(ConverterProgram(m_folders.tool, "ffmpeg"),
                                    FfmpegArguments(inputs, plan.value(), convertedPath()));
 }
 
@@ -542,8 +549,12 @@ void JobController::finishConvertedJob()
     const bool convertedWell = ConvertedAsItSays(converterReport()) &&
                                (m_request.format == OutputFormat::Avi || m_verified);
     if (!convertedWell) {
-        // The converter says when the disk filled while it wrote.
-        const bool diskFull = ConverterFoundDiskFull(converterReport());
+        // The converter says when the disk filled while it wrote; one that
+        // words it otherwise (a C library that calls it an invalid
+        // argument) leaves the work disk all but full behind it.
+        const std::optional<std::uint64_t> left = platform::FreeBytes(m_folders.temp);
+        const bool diskFull =
+            ConverterFoundDiskFull(converterReport()) || (left && *left < kNearlyFullDisk);
         failJob(JobOutcome::ConversionFailed,
                 diskFull ? std::string(kConvertError) + " " + platform::DiskFullText() + "."
                          : std::string(kConvertError));

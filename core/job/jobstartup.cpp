@@ -8,7 +8,7 @@ namespace clipvane {
 
 std::string DefaultTempFolder()
 {
-    return platform::CacheFolder() + "tolrand_temp_folder_3/";
+    return platform::WorkFolderParent() + "tolrand_temp_folder_3/";
 }
 
 std::unique_ptr<JobController>

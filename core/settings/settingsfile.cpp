@@ -7,6 +7,7 @@
 #include "platform/folders.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -33,7 +34,9 @@ void ApplySettingsFile(const std::string& path, SettingsTarget& target)
     if (!platform::FileExists(path))
         return;
 
-    std::ifstream in(path, std::ios::binary);
+    // The path as UTF-8 on every system (Windows' narrow calls take another code page).
+    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                     std::ios::binary);
     if (!in)
         throw FileError(CannotOpenFileMessage(path, platform::ErrorText(errno)));
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace clipvane::platform {
@@ -139,6 +140,31 @@ std::string DataFolder()
     return withSlash(xdgBase("XDG_DATA_HOME", ".local/share"));
 }
 
+std::string ToolFolderParent()
+{
+    return DataFolder();
+}
+
+std::string WorkFolderParent()
+{
+    return CacheFolder();
+}
+
+std::string ShortPath(const std::string& path)
+{
+    return path;
+}
+
+std::string ProgramPathFrom(const std::string& text)
+{
+    return text;
+}
+
+std::string PathForDisplay(const std::string& path)
+{
+    return path;
+}
+
 bool FileExists(const std::string& path)
 {
     struct stat st
@@ -158,6 +184,16 @@ bool FolderExists(const std::string& path)
 bool FolderWritable(const std::string& path)
 {
     return ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+std::optional<std::uint64_t> FreeBytes(const std::string& folder)
+{
+    struct statvfs disk
+    {
+    };
+    if (::statvfs(folder.c_str(), &disk) != 0)
+        return std::nullopt;
+    return std::uint64_t{disk.f_bavail} * disk.f_frsize;
 }
 
 void CreateFolder(const std::string& path)

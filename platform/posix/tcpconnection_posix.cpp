@@ -92,41 +92,6 @@ bool TcpConnection::send(const std::string& bytes)
     return true;
 }
 
-std::optional<std::string> TcpConnection::line()
-{
-    for (;;) {
-        if (const auto end = m_buffer.find('\n'); end != std::string::npos) {
-            std::string result = m_buffer.substr(0, end);
-            m_buffer.erase(0, end + 1);
-            if (!result.empty() && result.back() == '\r')
-                result.pop_back();
-            return result;
-        }
-        if (!fill())
-            return std::nullopt;
-    }
-}
-
-bool TcpConnection::skip(std::size_t count)
-{
-    while (m_buffer.size() < count) {
-        count -= m_buffer.size();
-        m_buffer.clear();
-        if (!fill())
-            return false;
-    }
-    m_buffer.erase(0, count);
-    return true;
-}
-
-bool TcpConnection::skipToEnd()
-{
-    m_buffer.clear();
-    while (fill())
-        m_buffer.clear();
-    return m_closedCleanly;
-}
-
 bool TcpConnection::fill()
 {
     if (!WaitFor(Fd(m_socket), POLLIN, m_timeoutMs, m_stop))

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
-#include <unistd.h>
 #include <vector>
 
 namespace clipvane::test {
@@ -75,7 +75,7 @@ std::string MadeMedia(const std::string& name)
         fs::create_directories(folder, error);
         // Made beside and renamed: test programs that run at once never
         // read a half-made file.
-        const fs::path partial = folder / (name + ".part" + std::to_string(::getpid()));
+        const fs::path partial = folder / (name + ".part" + std::to_string(std::random_device()()));
         const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y "
                                     "-f lavfi -i testsrc=size=320x240:rate=15:duration=6 "
                                     "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=6 " +
