@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
-#include <unistd.h>
 
 namespace nnn {
 
@@ -114,18 +114,20 @@ std::string ParseCommand(const std::vector<std::string>& arguments, Command& com
 
 std::string FileUrl(const std::string& path)
 {
-    if (!path.empty() && path[0] == '/')
+    // "/x"; on Windows also a path from a drive ("C:") or a share (a backslash).
+    const bool absolute =
+        !path.empty() && (path[0] == '/' || path[0] == '\\' || (path.size() > 2 && path[1] == ':'));
+    if (absolute)
         return "file:" + path;
-    char cwd[4096];
-    const std::string base = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string(".");
-    return "file:" + base + "/" + path;
+    const std::u8string base = std::filesystem::current_path().generic_u8string();
+    return "file:" + std::string(base.begin(), base.end()) + "/" + path;
 }
 
 std::vector<std::string> FfmpegArguments(const Command& command)
 {
     std::vector<std::string> args = {
         "ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel",
-        "info",   "-progress",    "pipe:3",   "-i",       FileUrl(command.input)};
+        "info",   "-progress",    "pipe:1",   "-i",       FileUrl(command.input)};
     bool fixedQuantiser = false;
     for (const auto& [option, value] : command.options)
         fixedQuantiser = fixedQuantiser || option == "-qscale";
@@ -275,6 +277,9 @@ std::string DescribeInput(const std::string& probeReport, const std::string& inp
     std::istringstream lines(probeReport);
     std::string line;
     while (std::getline(lines, line)) {
+        // ffprobe on Windows ends its lines with CR LF.
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         if (line == "[STREAM]") {
             streams.emplace_back();
             section = &streams.back();

@@ -4,117 +4,95 @@
 // lines (each ended by four blanks and a carriage return), the closing
 // summary, "Unknown format", and the overwrite question.
 #include "dialect.h"
+#include "platform/childprocess.h"
+#include "platform/folders.h"
+#include "platform/loopexecutor.h"
+#include "platform/terminal.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <poll.h>
+#include <memory>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using namespace nnn;
+using clipvane::LoopExecutor;
+using clipvane::platform::ChildProcess;
 
 constexpr const char* kAdapterVersionName = "clipvane-nnn-adapter";
 
 void say(const std::string& text)
 {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(2, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
 }
 
-// Starts a program with its stderr (and, when asked, fd 3) on pipes of ours;
-// it dies with us even if our whole group is not killed.
-pid_t spawn(const std::vector<std::string>& arguments, int stderrWrite, int progressWrite,
-            int stdoutWrite)
+// ffmpeg and ffprobe: beside this adapter where the program carried its
+// own into the tool folder, else the system's.
+std::string Tool(const std::string& name)
 {
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid != 0)
-        return pid;
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent)
-        ::_exit(127);
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(stdoutWrite >= 0 ? stdoutWrite : null, 1);
-    ::dup2(stderrWrite >= 0 ? stderrWrite : null, 2);
-    if (progressWrite >= 0)
-        ::dup2(progressWrite, 3);
-    std::vector<char*> argv;
-    std::vector<std::string> copies = arguments;
-    argv.reserve(copies.size() + 1);
-    for (std::string& a : copies)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
+    const std::string beside = clipvane::platform::ExecutableFolder() + name + ".exe";
+    return clipvane::platform::FileExists(beside) ? beside : name;
 }
 
-int waitFor(pid_t pid)
+// A child run on `loop`, its output and errors handed to the callbacks.
+std::unique_ptr<ChildProcess>
+Start(LoopExecutor& loop, std::vector<std::string> arguments,
+      std::function<void(ChildProcess::Channel, std::string_view)> output,
+      std::function<void(int)> ended)
 {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status)
-                             : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    const std::string program = Tool(arguments.front());
+    arguments.erase(arguments.begin());
+    ChildProcess::Events events;
+    events.output = std::move(output);
+    events.ended = std::move(ended);
+    auto child = ChildProcess::start(loop, program, arguments, false, std::move(events));
+    return child ? std::move(child).value() : nullptr;
+}
+
+// Runs a program to its end: its status (-1 when it could not start) and
+// its standard output.
+int RunToEnd(std::vector<std::string> arguments, std::string& output)
+{
+    LoopExecutor loop;
+    int status = -1;
+    const auto child = Start(
+        loop, std::move(arguments),
+        [&output](ChildProcess::Channel channel, std::string_view bytes) {
+            if (channel == ChildProcess::Channel::Output)
+                output.append(bytes);
+        },
+        [&](int code) {
+            status = code;
+            loop.quit();
+        });
+    if (!child)
+        return -1;
+    loop.run();
+    return status;
 }
 
 // The duration of an input whose container names none: the end of its last
 // packet, read without decoding anything.
 std::string LastPacketDuration(const std::string& input)
 {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
-        return {};
-    const pid_t pid = spawn({"ffprobe", "-v", "error", "-show_entries",
-                             "packet=pts_time,duration_time", "-of", "csv=p=0", FileUrl(input)},
-                            -1, -1, out[1]);
-    ::close(out[1]);
     std::string text;
-    char buffer[65536];
-    ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    waitFor(pid);
+    (void)RunToEnd({"ffprobe", "-v", "error", "-show_entries", "packet=pts_time,duration_time",
+                    "-of", "csv=p=0", FileUrl(input)},
+                   text);
     return DurationFromPacketList(text);
 }
 
 // How long the converted file lasts, -1 when it cannot be read.
 double OutputSeconds(const std::string& output)
 {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
-        return -1;
-    const pid_t pid = spawn({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
-                             "csv=p=0", FileUrl(output)},
-                            -1, -1, out[1]);
-    ::close(out[1]);
     std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    if (waitFor(pid) != 0)
+    if (RunToEnd({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                  FileUrl(output)},
+                 text) != 0)
         return -1;
     char* end = nullptr;
     const double seconds = std::strtod(text.c_str(), &end);
@@ -123,42 +101,6 @@ double OutputSeconds(const std::string& output)
     // No duration in the container: the end of its last packet.
     const std::string found = LastPacketDuration(output);
     return found.empty() ? -1 : DescribedSeconds("  Duration: " + found);
-}
-
-// Reads everything from `fd` until its end, then closes it.
-std::string ReadAll(int fd)
-{
-    std::string text;
-    char buffer[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0)
-            text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
-    return text;
-}
-
-// ffprobe's report on the input, started now and read by the caller.
-struct Probe
-{
-    pid_t pid = -1;
-    int out = -1;
-};
-
-Probe StartProbe(const Command& command)
-{
-    Probe probe;
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
-        return probe;
-    probe.pid = spawn(ProbeArguments(command.input), -1, -1, out[1]);
-    ::close(out[1]);
-    if (probe.pid < 0) {
-        ::close(out[0]);
-        return probe;
-    }
-    probe.out = out[0];
-    return probe;
 }
 
 // The old dialect's input description, or "Unknown format" when ffprobe
@@ -174,35 +116,30 @@ std::string FinishProbe(const Command& command, const std::string& report, int s
 
 std::string DescribeOnly(const Command& command, bool& unknown)
 {
-    const Probe probe = StartProbe(command);
-    if (probe.pid < 0) {
-        unknown = true;
-        return command.input + ": Unknown format\n";
-    }
-    const std::string report = ReadAll(probe.out);
-    return FinishProbe(command, report, waitFor(probe.pid), unknown);
+    std::string report;
+    const int status = RunToEnd(ProbeArguments(command.input), report);
+    return FinishProbe(command, report, status, unknown);
 }
 
 bool AnswerIsYes()
 {
-    // The runner gives us the write end of its pipe as standard input, so no
-    // answer can come from there; a terminal can answer.
+    // The runner gives us an empty standard input, so no answer can come
+    // from there; a terminal can answer.
     char c = 0;
-    const ssize_t n = ::read(0, &c, 1);
-    return n == 1 && (c == 'y' || c == 'Y');
+    return std::fread(&c, 1, 1, stdin) == 1 && (c == 'y' || c == 'Y');
+}
+
+bool Exists(const std::string& path)
+{
+    return clipvane::platform::FileExists(path) || clipvane::platform::FolderExists(path);
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    // Whatever ends the program that started us ends us too, and with us
-    // our ffmpeg: a conversion nobody waits for must not run on.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() == 1)
-        return 1;
-    std::signal(SIGPIPE, SIG_IGN);
-    std::vector<std::string> arguments(argv + 1, argv + argc);
+    clipvane::platform::PrepareConsoleOutput();
+    const std::vector<std::string> arguments = clipvane::platform::CommandLineArguments(argc, argv);
     if (arguments.size() == 1 && arguments[0] == "--adapter-version") {
         // Lets an installer tell this adapter, and its age, from other files.
         std::printf("%s %d\n", kAdapterVersionName, CLIPVANE_ADAPTER_VERSION);
@@ -215,18 +152,15 @@ int main(int argc, char* argv[])
         say(problem + "\n");
         return 1;
     }
-    struct stat st
-    {
-    };
-    if (::stat(command.input.c_str(), &st) != 0) {
-        say(command.input + ": " + std::strerror(errno) + "\n");
+    if (!Exists(command.input)) {
+        say(command.input + ": " + clipvane::platform::ErrorText(ENOENT) + "\n");
         return 1;
     }
 
     bool described = false;
     double inputSeconds = -1;
     bool inputHasVideo = true;
-    if (!command.overwrite && ::stat(command.output.c_str(), &st) == 0) {
+    if (!command.overwrite && Exists(command.output)) {
         bool unknown = false;
         const std::string description = DescribeOnly(command, unknown);
         inputSeconds = DescribedSeconds(description);
@@ -242,22 +176,22 @@ int main(int argc, char* argv[])
         }
     }
     Translator translator(command);
+    LoopExecutor loop;
     // ffprobe describes the input while ffmpeg already converts; what ffmpeg
     // says waits until the description is out.
-    Probe probe = described ? Probe{} : StartProbe(command);
+    bool probing = !described;
     std::string probeReport;
     std::string held;
     auto tell = [&](const std::string& text) {
-        if (probe.pid >= 0)
+        if (probing)
             held += text;
         else
             say(text);
     };
-    auto probeEnded = [&] {
+    auto probeEnded = [&](int status) {
         bool unknown = false;
-        const std::string description =
-            FinishProbe(command, probeReport, waitFor(probe.pid), unknown);
-        probe = {};
+        const std::string description = FinishProbe(command, probeReport, status, unknown);
+        probing = false;
         inputSeconds = DescribedSeconds(description);
         inputHasVideo = unknown || description.find(": Video: ") != std::string::npos;
         // ffmpeg, which cannot read it either, says so in its own words.
@@ -267,52 +201,49 @@ int main(int argc, char* argv[])
         held.clear();
     };
 
-    int err[2];
-    int progress[2];
-    if (::pipe2(err, O_CLOEXEC) != 0 || ::pipe2(progress, O_CLOEXEC) != 0) {
-        say("nnn.exe: cannot make a pipe\n");
-        return 1;
+    int running = 0;
+    int code = -1;
+    std::unique_ptr<ChildProcess> probe;
+    if (probing) {
+        probe = Start(
+            loop, ProbeArguments(command.input),
+            [&](ChildProcess::Channel channel, std::string_view bytes) {
+                if (channel == ChildProcess::Channel::Output)
+                    probeReport.append(bytes);
+            },
+            [&](int status) {
+                probeEnded(status);
+                if (--running == 0)
+                    loop.quit();
+            });
+        if (probe)
+            ++running;
+        else
+            probeEnded(1);
     }
-    const pid_t ffmpeg = spawn(FfmpegArguments(command), err[1], progress[1], -1);
-    ::close(err[1]);
-    ::close(progress[1]);
-    if (ffmpeg < 0) {
+    // ffmpeg's progress report comes on its standard output, its messages
+    // on its standard error.
+    const auto ffmpeg = Start(
+        loop, FfmpegArguments(command),
+        [&](ChildProcess::Channel channel, std::string_view bytes) {
+            const std::string text(bytes);
+            tell(channel == ChildProcess::Channel::Errors ? translator.stderrBytes(text)
+                                                          : translator.progressBytes(text));
+        },
+        [&](int status) {
+            code = status;
+            if (--running == 0)
+                loop.quit();
+        });
+    if (!ffmpeg) {
+        if (probing)
+            loop.run();
         say("nnn.exe: cannot run ffmpeg\n");
         return 1;
     }
-
-    pollfd fds[3] = {{err[0], POLLIN, 0}, {progress[0], POLLIN, 0}, {probe.out, POLLIN, 0}};
-    char buffer[8192];
-    while (fds[0].fd >= 0 || fds[1].fd >= 0 || fds[2].fd >= 0) {
-        if (::poll(fds, 3, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        for (int i = 0; i < 3; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                continue;
-            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                if (i == 2)
-                    probeEnded();
-                continue;
-            }
-            const std::string bytes(buffer, static_cast<std::size_t>(n));
-            if (i == 2)
-                probeReport += bytes;
-            else
-                tell(i == 0 ? translator.stderrBytes(bytes) : translator.progressBytes(bytes));
-        }
-    }
-    if (probe.pid >= 0)
-        probeEnded();
+    ++running;
+    loop.run();
     say(translator.finishStderr());
-    int code = waitFor(ffmpeg);
     say(translator.summary());
     if (code == 127)
         say("nnn.exe: ffmpeg could not be started\n");

@@ -25,7 +25,7 @@ TEST(Dialect, TheProfileBecomesTodaysOptions)
     const std::vector<std::string> expected = {"ffmpeg",    "-hide_banner",
                                                "-nostdin",  "-nostats",
                                                "-loglevel", "info",
-                                               "-progress", "pipe:3",
+                                               "-progress", "pipe:1",
                                                "-i",        "file:/t/temp.flv",
                                                "-c:v",      "mpeg4",
                                                "-tag:v",    "divx",
@@ -52,8 +52,12 @@ TEST(Dialect, CommandLinesItRefuses)
     };
     for (const auto& [arguments, message] : cases)
         EXPECT_EQ(ParseCommand(arguments, command), message);
-    EXPECT_EQ(FileUrl("-rel/x.flv").rfind("file:/", 0), 0u);
-    EXPECT_EQ(FileUrl("http://evil").rfind("file:/", 0), 0u);
+    // "file:" and an absolute path ("/..." here, "C:/..." on Windows).
+    for (const std::string name : {"-rel/x.flv", "http://evil"}) {
+        const std::string url = FileUrl(name);
+        EXPECT_EQ(url.rfind("file:", 0), 0u) << url;
+        EXPECT_TRUE(url[5] == '/' || url.compare(6, 2, ":/") == 0) << url;
+    }
 }
 
 TEST(Dialect, DurationsAreTruncatedToTenths)
@@ -108,6 +112,14 @@ TEST(Dialect, TheInputDescriptionIsWrittenFromTheProbeReport)
             "/t/in", {}),
         "Input #0, f?l?[2Jv?x, from '/t/in':\n  Duration: N/A, start: 0.000000, bitrate: N/A\n"
         "  Stream #0.: Video: unknown\n");
+
+    // ffprobe.exe's lines end with CR LF: the same description.
+    EXPECT_EQ(DescribeInput("[FORMAT]\r\nformat_name=flv\r\nduration=4.000000\r\n[/FORMAT]\r\n"
+                            "[STREAM]\r\ncodec_type=video\r\ncodec_name=flv1\r\n[/STREAM]\r\n",
+                            "/t/in", {}),
+              DescribeInput("[FORMAT]\nformat_name=flv\nduration=4.000000\n[/FORMAT]\n"
+                            "[STREAM]\ncodec_type=video\ncodec_name=flv1\n[/STREAM]\n",
+                            "/t/in", {}));
 }
 
 TEST(Dialect, FfmpegsOwnDescriptionCannotPlantAMarker)
