@@ -1,0 +1,216 @@
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/windows/wide.h"
+
+#include <cerrno>
+#include <random>
+#include <windows.h>
+// Windows names two of its own functions as ours; ours are meant here.
+#undef MoveFile
+#undef DeleteFile
+
+namespace clipvane::platform {
+
+namespace {
+
+using windows::SystemFailure;
+using windows::WidePath;
+
+Failure cannotCreate(const std::string& path, DWORD error)
+{
+    return {"Cannot create file \"" + path + "\". " + windows::SystemText(error),
+            windows::ErrorNumberOf(error)};
+}
+
+Failure writeError(DWORD error)
+{
+    return {"Stream write error: " + windows::SystemText(error), windows::ErrorNumberOf(error)};
+}
+
+HANDLE Handle(NativeHandle handle)
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+// 0, or the error that stopped it.
+DWORD writeAll(HANDLE file, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!::WriteFile(file, data, chunk, &written, nullptr))
+            return ::GetLastError();
+        if (written == 0)
+            return ERROR_DISK_FULL;
+        data += written;
+        size -= written;
+    }
+    return 0;
+}
+
+HANDLE createForWriting(const std::wstring& path, DWORD share, DWORD disposition)
+{
+    return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, disposition,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+} // namespace
+
+ExclusiveFile::~ExclusiveFile()
+{
+    (void)close();
+}
+
+Status ExclusiveFile::create(const std::string& path)
+{
+    (void)close();
+    const std::wstring wide = WidePath(path);
+    if (windows::IsLink(wide))
+        return cannotCreate(path, ERROR_ACCESS_DENIED);
+    // No sharing: no other opener until it is closed.
+    const HANDLE file = createForWriting(wide, 0, CREATE_ALWAYS);
+    if (file == INVALID_HANDLE_VALUE)
+        return cannotCreate(path, ::GetLastError());
+    m_file = reinterpret_cast<NativeHandle>(file);
+    return {};
+}
+
+Status ExclusiveFile::write(const char* data, std::size_t size)
+{
+    constexpr std::size_t kBuffer = std::size_t{64} * 1024;
+    if (m_buffer.empty() && size >= kBuffer) {
+        if (const DWORD error = writeAll(Handle(m_file), data, size); error != 0)
+            return writeError(error);
+        return {};
+    }
+    m_buffer.append(data, size);
+    if (m_buffer.size() >= kBuffer)
+        return flush();
+    return {};
+}
+
+Status ExclusiveFile::flush()
+{
+    const DWORD error = writeAll(Handle(m_file), m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+    if (error != 0)
+        return writeError(error);
+    return {};
+}
+
+Status ExclusiveFile::close()
+{
+    if (m_file == kNoHandle)
+        return {};
+    Status result = flush();
+    if (!::CloseHandle(Handle(m_file)) && result.ok())
+        result = writeError(::GetLastError());
+    m_file = kNoHandle;
+    return result;
+}
+
+Status WriteWholeFile(const std::string& path, const std::string& bytes, unsigned /*mode*/)
+{
+    const std::wstring wide = WidePath(path);
+    if (windows::IsLink(wide))
+        return cannotCreate(path, ERROR_ACCESS_DENIED);
+    const HANDLE file = createForWriting(wide, FILE_SHARE_READ, CREATE_ALWAYS);
+    if (file == INVALID_HANDLE_VALUE)
+        return cannotCreate(path, ::GetLastError());
+    const DWORD error = writeAll(file, bytes.data(), bytes.size());
+    const bool closed = ::CloseHandle(file);
+    if (error != 0)
+        return writeError(error);
+    if (!closed)
+        return writeError(::GetLastError());
+    return {};
+}
+
+Status ReplaceFileAtomically(const std::string& path, const std::string& bytes, unsigned /*mode*/)
+{
+    std::random_device random;
+    const std::string temporary = path + "." + std::to_string(random() % 1000000) + ".part";
+    const std::wstring wideTemporary = WidePath(temporary);
+    const HANDLE file = createForWriting(wideTemporary, 0, CREATE_NEW);
+    if (file == INVALID_HANDLE_VALUE)
+        return cannotCreate(path, ::GetLastError());
+    DWORD error = writeAll(file, bytes.data(), bytes.size());
+    // On the disk before the name points at it.
+    if (error == 0 && !::FlushFileBuffers(file))
+        error = ::GetLastError();
+    if (!::CloseHandle(file) && error == 0)
+        error = ::GetLastError();
+    if (error == 0 && !::MoveFileExW(wideTemporary.c_str(), WidePath(path).c_str(),
+                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        error = ::GetLastError();
+    if (error != 0) {
+        ::DeleteFileW(wideTemporary.c_str());
+        return cannotCreate(path, error);
+    }
+    return {};
+}
+
+Status RenameEntry(const std::string& from, const std::string& to)
+{
+    if (!::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), 0))
+        return SystemFailure(::GetLastError());
+    return {};
+}
+
+Status ReplaceFileWith(const std::string& from, const std::string& to)
+{
+    if (!::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return SystemFailure(::GetLastError());
+    return {};
+}
+
+Status MoveFile(const std::string& from, const std::string& to)
+{
+    // Another drive is copied, then the source removed; an existing target
+    // is never replaced, and Windows removes a copy it could not finish.
+    if (!::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(),
+                       MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH))
+        return SystemFailure(::GetLastError());
+    return {};
+}
+
+bool IsDiskFull(const Failure& failure)
+{
+    return failure.errorNumber == ENOSPC;
+}
+
+std::string DiskFullText()
+{
+    // The C library's words, which ffmpeg prints too: the converter's report
+    // is where this is looked for.
+    return ErrorText(ENOSPC);
+}
+
+void DeleteFile(const std::string& path)
+{
+    (void)::DeleteFileW(WidePath(path).c_str());
+}
+
+std::string ReadFilePrefix(const std::string& path, std::size_t limit)
+{
+    const HANDLE file =
+        ::CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    std::string bytes(limit, '\0');
+    std::size_t got = 0;
+    while (got < limit) {
+        DWORD n = 0;
+        const DWORD want = limit - got > 0x1000000 ? 0x1000000 : static_cast<DWORD>(limit - got);
+        if (!::ReadFile(file, bytes.data() + got, want, &n, nullptr) || n == 0)
+            break;
+        got += n;
+    }
+    ::CloseHandle(file);
+    bytes.resize(got);
+    return bytes;
+}
+
+} // namespace clipvane::platform
