@@ -4,16 +4,18 @@
 // resource system, and the same on every system the compiler targets.
 #if defined(_WIN32)
 #define CLIPVANE_READ_ONLY_SECTION ".section .rdata,\"dr\"\n"
+// The PE assembler has no section stack: back to the code by name.
+#define CLIPVANE_PREVIOUS_SECTION ".text\n"
 #else
 #define CLIPVANE_READ_ONLY_SECTION ".section .rodata\n"
+#define CLIPVANE_PREVIOUS_SECTION ".previous\n"
 #endif
 
 // NOLINTBEGIN(hicpp-no-assembler)
 asm(CLIPVANE_READ_ONLY_SECTION ".balign 16\n"
                                "clipvane_adapter_begin:\n"
                                ".incbin \"" CLIPVANE_ADAPTER_FILE "\"\n"
-                               "clipvane_adapter_end:\n"
-                               ".previous\n");
+                               "clipvane_adapter_end:\n" CLIPVANE_PREVIOUS_SECTION);
 // NOLINTEND(hicpp-no-assembler)
 
 extern const char kAdapterBegin[] asm("clipvane_adapter_begin");
