@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# The Windows programs under wine: builds them with the test suite
+# (scripts/windows/build.sh --tests), runs the suite in a fresh 32-bit
+# prefix, then clipvane-cli.exe end to end against the Linux stand-in on
+# 127.0.0.1, its files read back with the Linux ffprobe.
+#
+#   scripts/windows/test.sh LINUX-BUILD-FOLDER
+#
+# The Linux build folder gives the stand-in (bin/clipvane-standin).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+linux_build="$(cd "$1" && pwd)"
+cd "$here"
+
+./scripts/windows/packages.sh --wine
+if ! command -v wine >/dev/null; then
+  echo "SKIPPED: wine cannot be installed here, so the Windows programs cannot run"
+  exit 0
+fi
+./scripts/windows/build.sh --tests
+
+session="$here/build-win/session"
+rm -rf "$session"
+mkdir -p "$session/bin" "$session/out" "$session/cache"
+export WINEPREFIX="$session/prefix" WINEARCH=win32 WINEDEBUG=-all
+# No Mono or Gecko: nothing here needs them, and their installers would ask.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
+
+standin_pid=""
+mounted=""
+cleanup() {
+  [ -n "$mounted" ] && umount "$mounted" 2>/dev/null || true
+  [ -n "$standin_pid" ] && kill "$standin_pid" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+pass() { echo "PASS: $*"; }
+
+echo "== a fresh 32-bit prefix"
+wineboot -i >/dev/null 2>&1
+wineserver -w
+
+echo "== the in-process suite under wine"
+(cd "$session" && wine "$here/build-win/bin/clipvane_windows_tests.exe" --gtest_brief=1) ||
+  fail "the in-process suite"
+
+echo "== clipvane-cli.exe against the stand-in"
+cp "$here/build-win/bin/clipvane-cli.exe" "$session/bin/"
+"$linux_build/bin/clipvane-standin" --port 0 --hosts-ini "$session/bin/hosts.ini" \
+  --cache "$session/cache" >"$session/standin.log" 2>&1 &
+standin_pid=$!
+for _ in $(seq 100); do grep -q "^Listening on" "$session/standin.log" && break; sleep 0.1; done
+base=$(sed -n 's/^Listening on //p' "$session/standin.log")
+[ -n "$base" ] || { cat "$session/standin.log"; exit 1; }
+page() { grep -o "http://[^ ]*vid=$1[^ ]*" "$session/standin.log" | head -1; }
+
+out="$session/out"
+# Runs the program with the session's output folder; its status in $status,
+# what it said in $session/said and $session/errors.
+cli() {
+  set +e
+  (cd "$session" && wine bin/clipvane-cli.exe "$@" -o "Z:$out") >"$session/said" 2>"$session/errors"
+  status=$?
+  set -e
+}
+streams() {
+  ffprobe -v error -show_entries stream=codec_name,codec_tag_string,width,height,channels,sample_rate \
+    -of compact=p=0 "$1" 2>&1
+}
+
+cli "$(page 1001)"
+avi="$out/Harbour lights at dusk.AVI"
+s=$(streams "$avi")
+if [ "$status" = 0 ] && grep -q 'codec_name=mpeg4|codec_tag_string=divx|width=320|height=240' <<<"$s" &&
+  grep -q 'codec_name=mp3|.*sample_rate=44100|channels=1' <<<"$s" &&
+  grep -q "^Saved: Z:\\\\.*\\\\Harbour lights at dusk.AVI$" "$session/said"; then
+  pass "the service's clip as the designed AVI"
+else
+  fail "the service's clip: status $status, streams: $s"; cat "$session/said" "$session/errors"
+fi
+
+cli --format mp4 "$base/web/og.html"
+mp4=$(ls "$out"/*.mp4 2>/dev/null | head -1)
+s=$(streams "${mp4:-none}")
+if [ "$status" = 0 ] && grep -q 'codec_name=h264' <<<"$s" && grep -q 'codec_name=aac' <<<"$s"; then
+  pass "a page of today's kind as MP4"
+else
+  fail "today's page: status $status, streams: $s"; cat "$session/errors"
+fi
+
+rm -f "$out"/*
+cli --format mp4 --json "$base/web/hls.html"
+if [ "$status" = 0 ] && grep -q '"event":"saved"' "$session/said" && ls "$out"/*.mp4 >/dev/null 2>&1; then
+  pass "an HLS page"
+else
+  fail "HLS page: status $status"; cat "$session/said" "$session/errors"
+fi
+
+cli "$(page 1002)"
+if [ "$status" = 0 ] && ls "$out" | grep -q "^Café terrace"; then
+  pass "a title outside ASCII saved under its name ($(ls "$out" | grep Caf))"
+else
+  fail "non-ASCII title: status $status: $(ls "$out")"; cat "$session/errors"
+fi
+
+# What the Linux program refuses, with the same statuses and words.
+while IFS='|' read -r path want message; do
+  cli "$base$path"
+  if [ "$status" = "$want" ] && grep -qF "$message" "$session/errors"; then
+    pass "$path refused with $want"
+  else
+    fail "$path: status $status (wanted $want): $(cat "$session/errors")"
+  fi
+done <<'CASES'
+/web/article.html|4|Error: Cant get and check video link.
+/hls/live/index.m3u8|11|Error: This is a live stream; only finished videos can be saved.
+/hls/skd/index.m3u8|12|Error: This video is protected and cannot be saved.
+/dash/list/live.mpd|11|Error: This is a live stream; only finished videos can be saved.
+/dash/list/protected.mpd|12|Error: This video is protected and cannot be saved.
+CASES
+
+# Ctrl+C while converting: wine hands the console the interrupt.
+rm -f "$out"/*
+(cd "$session" && exec wine bin/clipvane-cli.exe "$(page 1004)" -o "Z:$out") \
+  >"$session/said" 2>"$session/errors" &
+job=$!
+for _ in $(seq 300); do grep -q "Converting" "$session/said" && break; sleep 0.1; done
+pid=$(pgrep -f "bin/clipvane-cli.exe" | head -1 || true)
+[ -n "$pid" ] && kill -INT "$pid"
+set +e
+wait "$job"
+status=$?
+set -e
+sleep 0.5
+# Ended ones may wait a moment for wine to reap them: only live ones count.
+converters() { ps -eo stat=,args= | awk '$1 !~ /^Z/' | grep -E "nnn.exe|ffmpeg.exe" | grep -v grep || true; }
+if [ "$status" = 130 ] && [ -z "$(ls "$out")" ] && [ -z "$(converters)" ]; then
+  pass "Ctrl+C while converting: 130, nothing saved, no converter left"
+else
+  fail "Ctrl+C: status $status, folder: $(ls "$out"), left: $(converters)"
+fi
+
+# A full work disk, said as on Linux: a small file system mounted on the
+# work folder (where this machine lets us mount one).
+work="$WINEPREFIX/drive_c/tolrand_temp_folder_3"
+mkdir -p "$work"
+for c in "64k|5|Error: Cant download video file. No space left on device." \
+  "160k|6|Error: Cant convert video file. No space left on device."; do
+  IFS='|' read -r size want message <<<"$c"
+  if ! mount -t tmpfs -o size="$size" tmpfs "$work" 2>/dev/null; then
+    echo "SKIPPED: a full work disk (this machine does not let us mount a small file system)"
+    break
+  fi
+  mounted="$work"
+  cli "$(page 1001)"
+  umount "$work"
+  mounted=""
+  if [ "$status" = "$want" ] && grep -qF "$message" "$session/errors"; then
+    pass "a full work disk ($size): $want"
+  else
+    fail "full disk $size: status $status: $(cat "$session/errors")"
+  fi
+done
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures Windows case(s) failed"
+  exit 1
+fi
+echo "All Windows cases passed."
