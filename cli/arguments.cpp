@@ -48,7 +48,7 @@ CliArguments ParseArguments(const std::vector<std::string>& arguments)
             if (const std::optional<OutputFormat> format = FormatOfWord(word))
                 parsed.format = *format;
             else
-                parsed.error = "unknown format " + word + " (avi, mp4 or original)";
+                parsed.error = "unknown format " + word + " (avi, mp4, original, mp3 or sound)";
         } else if (a == "--") {
             positional.insert(positional.end(), arguments.begin() + static_cast<long>(i) + 1,
                               arguments.end());

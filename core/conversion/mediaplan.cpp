@@ -32,6 +32,49 @@ bool hasAdts(const MediaStreams& streams)
            streams.container == "hls";
 }
 
+// The sound alone: as MP3 (LAME's variable rate at quality 2, about 190
+// kbit/s, the title in an ID3v2.3 tag most players read), or copied as it
+// is into the file its kind is kept in.
+Result<ConversionPlan> PlanSound(OutputFormat format, const std::optional<MediaStream>& audio,
+                                 int audioInput, bool adts, const std::string& title)
+{
+    if (!audio)
+        return Failure{"the file holds no sound"};
+    ConversionPlan plan;
+    std::vector<std::string>& o = plan.options;
+    o.insert(o.end(), {"-map", std::to_string(audioInput) + ":" + std::to_string(audio->index),
+                       "-vn", "-sn", "-dn"});
+    if (format == OutputFormat::Mp3) {
+        o.insert(o.end(), {"-c:a", "libmp3lame", "-q:a", "2", "-map_metadata", "-1"});
+        if (!title.empty())
+            o.insert(o.end(), {"-metadata", "title=" + title});
+        o.insert(o.end(), {"-id3v2_version", "3", "-f", "mp3"});
+        plan.extension = ".mp3";
+        return plan;
+    }
+    o.insert(o.end(), {"-c:a", "copy"});
+    const std::string& codec = audio->codec;
+    if (codec == "aac") {
+        if (adts)
+            o.insert(o.end(), {"-bsf:a", "aac_adtstoasc"});
+        o.insert(o.end(), {"-movflags", "+faststart", "-f", "ipod"});
+        plan.extension = ".m4a";
+    } else if (codec == "mp3") {
+        o.insert(o.end(), {"-f", "mp3"});
+        plan.extension = ".mp3";
+    } else if (codec == "opus") {
+        o.insert(o.end(), {"-f", "opus"});
+        plan.extension = ".opus";
+    } else if (codec == "vorbis") {
+        o.insert(o.end(), {"-f", "ogg"});
+        plan.extension = ".ogg";
+    } else {
+        o.insert(o.end(), {"-f", "matroska"});
+        plan.extension = ".mka";
+    }
+    return plan;
+}
+
 } // namespace
 
 std::vector<std::string> MediaProbeArguments(const std::string& file)
@@ -78,11 +121,16 @@ MediaStreams ReadProbeReport(const std::string& report)
 }
 
 Result<ConversionPlan> PlanConversion(OutputFormat format, const MediaStreams& source,
-                                      const MediaStreams* sound)
+                                      const MediaStreams* sound, const std::string& title)
 {
-    const std::optional<MediaStream>& video = source.video;
     const std::optional<MediaStream> audio = sound && sound->audio ? sound->audio : source.audio;
     const int audioInput = sound && sound->audio ? 1 : 0;
+    if (SoundOnly(format))
+        return PlanSound(format, audio, audioInput,
+                         audio && audio->codec == "aac" &&
+                             hasAdts(audioInput == 1 && sound ? *sound : source),
+                         title);
+    const std::optional<MediaStream>& video = source.video;
     if (!video && !audio)
         return Failure{"the file holds neither video nor sound"};
 

@@ -39,14 +39,16 @@ MediaStreams ReadProbeReport(const std::string& report);
 struct ConversionPlan
 {
     std::vector<std::string> options;
-    std::string extension; // ".mp4", ".m4a", ".mkv" or ".mka"
+    std::string extension; // ".mp4", ".m4a", ".mkv", ".mka", ".mp3", ".opus", ".ogg"
 };
 
-// The plan for `format` (MP4 or Original) of `source`; `sound`, when given,
+// The plan for `format` (any but AVI) of `source`; `sound`, when given,
 // is a second input that carries the sound. Fails for a source with nothing
 // to save.
+// `title` names an MP3 in its tag.
 [[nodiscard]] Result<ConversionPlan> PlanConversion(OutputFormat format, const MediaStreams& source,
-                                                    const MediaStreams* sound = nullptr);
+                                                    const MediaStreams* sound = nullptr,
+                                                    const std::string& title = {});
 
 // ffmpeg's whole command line for a plan, with its progress as "key=value"
 // lines on its standard output and nothing but errors on its standard error.

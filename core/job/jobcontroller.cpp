@@ -279,10 +279,15 @@ void JobController::startDownload(const ResolvedClip& clip)
     std::unique_ptr<TransferWorker> worker;
     if (clip.hls) {
         HlsPlan plan;
-        plan.tracks.push_back({clip.hls->video, file});
-        if (clip.hls->sound) {
-            plan.tracks.push_back({*clip.hls->sound, sound});
-            m_separateSound = true;
+        if (clip.hls->sound && SoundOnly(m_request.format)) {
+            // The sound comes apart from the video: the video is not fetched.
+            plan.tracks.push_back({*clip.hls->sound, file});
+        } else {
+            plan.tracks.push_back({clip.hls->video, file});
+            if (clip.hls->sound) {
+                plan.tracks.push_back({*clip.hls->sound, sound});
+                m_separateSound = true;
+            }
         }
         plan.request = clip.request;
         plan.connections = m_request.connections;
@@ -371,7 +376,8 @@ void JobController::sourceProbed(const Result<MediaStreams>& streams)
     }
     const MediaStreams& source = m_videoStreams ? *m_videoStreams : streams.value();
     const MediaStreams* sound = m_videoStreams ? &streams.value() : nullptr;
-    const Result<ConversionPlan> plan = PlanConversion(m_request.format, source, sound);
+    const Result<ConversionPlan> plan =
+        PlanConversion(m_request.format, source, sound, m_job.title);
     if (!plan) {
         failJob(JobOutcome::ConversionFailed, kConvertError);
         return;

@@ -232,7 +232,7 @@ TEST_F(CliTest, ErrorEndsHaveTheirStatusAndMessage)
          [] {},
          {"--format", "webm", page("1001")},
          2,
-         "clipvane-cli: unknown format webm (avi, mp4 or original)\n"},
+         "clipvane-cli: unknown format webm (avi, mp4, original, mp3 or sound)\n"},
         {"too many connections",
          [] {},
          {"--connections", "17", page("1001")},
@@ -503,6 +503,56 @@ TEST_F(CliTest, HlsStreamsAreSavedOrRefusedWithTheirStatus)
         EXPECT_EQ(err(), r.message);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(m_root / "out"), fs::directory_iterator()), 6);
+}
+
+// The sound alone, from the command line: as MP3 with the title in its tag,
+// and as the untouched stream; where the sound comes apart from the video
+// (an HLS rendition, a DASH set), no piece of the video is asked for.
+TEST_F(CliTest, TheSoundAloneIsSavedAndOnlyTheSoundIsFetched)
+{
+    fs::remove(m_root / "bin" / "hosts.ini");
+    const struct
+    {
+        const char* address;
+        const char* format;
+        const char* extension;
+        const char* codec;
+        const char* videoPieces; // what a request for the video's pieces holds
+    } cases[] = {
+        {"/hls/sound/master.m3u8", "mp3", ".mp3", "mp3", "/v_"},
+        {"/hls/sound/master.m3u8", "sound", ".m4a", "aac", "/v_"},
+        {"/dash/timeline/manifest.mpd", "sound", ".m4a", "aac", "stream0"},
+        {"/web/dash.html", "mp3", ".mp3", "mp3", "stream0"},
+        {"/web/video.html", "sound", ".m4a", "aac", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.address) + " as " + c.format);
+        fs::remove_all(m_root / "out");
+        fs::create_directories(m_root / "out");
+        m_server.clearRequests();
+        ASSERT_EQ(run({"--format", c.format, m_server.address(c.address), outFolder()}), 0)
+            << err();
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(m_root / "out"))
+            files.push_back(entry.path());
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].extension().string(), c.extension);
+        const std::string streams = clipvane::test::ProbeStreams(
+            files[0].string(), "stream=codec_type,codec_name:format_tags=title");
+        EXPECT_NE(streams.find(std::string("codec_name=") + c.codec + "|codec_type=audio"),
+                  std::string::npos)
+            << streams;
+        EXPECT_EQ(streams.find("codec_type=video"), std::string::npos) << streams;
+        if (std::string(c.format) == "mp3") {
+            EXPECT_NE(streams.find("title=" + files[0].stem().string()), std::string::npos)
+                << streams;
+        }
+        if (c.videoPieces) {
+            for (const auto& request : m_server.requests())
+                EXPECT_EQ(request.path().find(c.videoPieces), std::string::npos)
+                    << "fetched " << request.path();
+        }
+    }
 }
 
 TEST_F(CliTest, ACtrlCAfterTheEndChangesNothing)

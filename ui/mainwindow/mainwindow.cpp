@@ -338,6 +338,10 @@ OutputFormat MainWindow::outputFormat() const
         return OutputFormat::Mp4;
     case 2:
         return OutputFormat::Original;
+    case 3:
+        return OutputFormat::Mp3;
+    case 4:
+        return OutputFormat::Sound;
     default:
         return OutputFormat::Avi;
     }

@@ -113,6 +113,41 @@ TEST(ConversionPlan, WhatEachFormatMakesOfEachSource)
          ".m4a",
          {"-f mp4"}},
         {"nothing to save", OutputFormat::Mp4, streams("flv", nullptr, nullptr), "", {}},
+        {"MP3 of a film's sound: the picture left out",
+         OutputFormat::Mp3,
+         streams("flv", "h264", "aac"),
+         ".mp3",
+         {"-map 0:1 -vn", "-c:a libmp3lame -q:a 2", "-id3v2_version 3", "-f mp3"}},
+        {"MP3 of nothing but a picture",
+         OutputFormat::Mp3,
+         streams("flv", "h264", nullptr),
+         "",
+         {}},
+        {"AAC sound untouched in M4A",
+         OutputFormat::Sound,
+         streams("mpegts", "h264", "aac"),
+         ".m4a",
+         {"-vn", "-c:a copy", "-bsf:a aac_adtstoasc", "-f ipod"}},
+        {"Opus sound in its own file",
+         OutputFormat::Sound,
+         streams("matroska,webm", "vp9", "opus"),
+         ".opus",
+         {"-c:a copy", "-f opus"}},
+        {"Vorbis sound in Ogg",
+         OutputFormat::Sound,
+         streams("matroska,webm", "vp8", "vorbis"),
+         ".ogg",
+         {"-f ogg"}},
+        {"MP3 sound stays MP3",
+         OutputFormat::Sound,
+         streams("flv", "flv1", "mp3"),
+         ".mp3",
+         {"-c:a copy", "-f mp3"}},
+        {"any other sound in Matroska",
+         OutputFormat::Sound,
+         streams("mpegts", "h264", "ac3"),
+         ".mka",
+         {"-f matroska"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,6 +253,16 @@ TEST_F(JobTest, EachFormatSavesWhatItPromises)
                           nullptr, Untouched::SamePackets},
                          {"Sorenson alone to MP4" + from, flv(3), OutputFormat::Mp4, ".mp4", "h264",
                           nullptr, Untouched::Changed},
+                         {"Sorenson and MP3 to MP3" + from, flv(0), OutputFormat::Mp3, ".mp3",
+                          nullptr, "mp3", Untouched::Changed},
+                         // An MP3 file frames its sound in its own way (a header frame
+                         // with the encoder's delay); the plan's table shows the copy.
+                         {"MP3 sound kept" + from, flv(0), OutputFormat::Sound, ".mp3", nullptr,
+                          "mp3", Untouched::Changed},
+                         {"AAC sound kept" + from, flv(1), OutputFormat::Sound, ".m4a", nullptr,
+                          "aac", Untouched::SamePackets},
+                         {"a picture alone has no sound" + from, flv(2), OutputFormat::Mp3, nullptr,
+                          nullptr, nullptr, Untouched::Changed},
                      });
     }
     cases.insert(cases.end(),
@@ -236,6 +281,13 @@ TEST_F(JobTest, EachFormatSavesWhatItPromises)
                       ".mka", nullptr, "opus", Untouched::SamePackets},
                      {"sound alone to AVI", server().mediaBytes("sound.m4a"), OutputFormat::Avi,
                       nullptr, nullptr, nullptr, Untouched::Changed},
+                     // Ogg pages the first packets otherwise than WebM does.
+                     {"Opus sound kept", server().mediaBytes("clip.webm"), OutputFormat::Sound,
+                      ".opus", nullptr, "opus", Untouched::Changed},
+                     {"Vorbis sound kept", server().mediaBytes("clip-vp8.webm"),
+                      OutputFormat::Sound, ".ogg", nullptr, "vorbis", Untouched::Changed},
+                     {"MPEG-TS sound to MP3", server().mediaBytes("clip.ts"), OutputFormat::Mp3,
+                      ".mp3", nullptr, "mp3", Untouched::Changed},
                      {"no media at all", "<html><body>Gone</body></html>", OutputFormat::Mp4,
                       nullptr, nullptr, nullptr, Untouched::Changed},
                  });
@@ -269,6 +321,10 @@ TEST_F(JobTest, EachFormatSavesWhatItPromises)
             EXPECT_NE(streams.find(std::string("codec_name=") + c.audio + "|codec_type=audio"),
                       std::string::npos)
                 << streams;
+        }
+        if (c.format == OutputFormat::Mp3) {
+            const std::string tags = test::ProbeStreams(saved, "format_tags=title");
+            EXPECT_NE(tags.find("title=Harbour lights at dusk"), std::string::npos) << tags;
         }
         if (c.untouched != Untouched::Changed) {
             test::WriteFile(QString::fromStdString(source), c.bytes);

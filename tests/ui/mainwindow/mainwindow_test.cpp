@@ -86,7 +86,7 @@ TEST_F(MainWindowTest, EveryControlIsInItsPlaceWithItsTextAndFont)
         {"sLabel2", {8, 112, 340, 13}, nullptr, false, false},
         {"sSpeedButton1", {280, 144, 113, 35}, "Start", true, false},
         {"sLabel4", {8, 154, 52, 13}, "Save as:", true, false},
-        {"sComboBox1", {64, 150, 97, 21}, nullptr, false, true},
+        {"sComboBox1", {64, 150, 121, 21}, nullptr, false, true},
         {"sLabel3", {8, 184, 82, 13}, "Output Folder:", true, false},
         {"sDirectoryEdit1", {8, 200, 385, 21}, nullptr, false, true},
         {"sCheckBox1", {8, 224, 219, 20}, "Open video file when process completes", false, true},
@@ -160,7 +160,8 @@ TEST_F(MainWindowTest, TheSaveAsChoiceIsMadeByKeyboardAndKeptBetweenRuns)
         for (int i = 0; i < box->count(); ++i)
             items << box->itemText(i);
         EXPECT_EQ(items, (QStringList{QStringLiteral("AVI"), QStringLiteral("MP4"),
-                                      QStringLiteral("Original")}));
+                                      QStringLiteral("Original"), QStringLiteral("MP3"),
+                                      QStringLiteral("Sound (original)")}));
         EXPECT_EQ(form->outputFormat(), OutputFormat::Avi) << "the designed AVI by default";
         form->show();
         form->activateWindow();
@@ -169,6 +170,13 @@ TEST_F(MainWindowTest, TheSaveAsChoiceIsMadeByKeyboardAndKeptBetweenRuns)
         QTest::keyClick(box, Qt::Key_Down);
         QTest::keyClick(box, Qt::Key_Down);
         EXPECT_EQ(form->outputFormat(), OutputFormat::Original);
+        // The sound formats follow, in the order of the list.
+        QTest::keyClick(box, Qt::Key_Down);
+        EXPECT_EQ(form->outputFormat(), OutputFormat::Mp3);
+        QTest::keyClick(box, Qt::Key_Down);
+        EXPECT_EQ(form->outputFormat(), OutputFormat::Sound);
+        QTest::keyClick(box, Qt::Key_Up);
+        QTest::keyClick(box, Qt::Key_Up);
     }
     // A new start finds the choice; set.txt stays its three lines.
     {
