@@ -4,7 +4,7 @@
 // the seconds until the runner said the converter had ended and how much
 // output the runner read.
 // Usage: clipvane-bench-convert TOOL-FOLDER TEMP-FOLDER   (both ending in "/")
-//        clipvane-bench-convert --plan mp4|original INPUT OUTPUT
+//        clipvane-bench-convert --plan mp4|original|mp3|sound INPUT OUTPUT
 // The second form converts as a job does for the other formats: ffprobe on
 // the input, the plan, ffmpeg through the runner, ffprobe on the result; it
 // prints the seconds and ffmpeg's arguments, so bare ffmpeg can be timed
@@ -31,6 +31,7 @@ int planned(clipvane::OutputFormat format, const std::string& input, const std::
     std::vector<std::string> arguments;
     bool verifying = false;
     int status = 1;
+    double sourceSeconds = -1;
     MediaProbe probe(loop, [&](const Result<MediaStreams>& streams) {
         if (!streams) {
             loop.quit();
@@ -41,6 +42,7 @@ int planned(clipvane::OutputFormat format, const std::string& input, const std::
             loop.quit();
             return;
         }
+        sourceSeconds = streams.value().seconds;
         const Result<ConversionPlan> plan = PlanConversion(format, streams.value());
         if (!plan) {
             loop.quit();
@@ -51,6 +53,14 @@ int planned(clipvane::OutputFormat format, const std::string& input, const std::
     });
     ConverterRunner::Events events;
     events.ended = [&] {
+        // As a job does: ffmpeg's own count of what it wrote, when it
+        // reaches the source's end, spares reading the file.
+        if (runner.exitCode() == 0 && sourceSeconds > 0 &&
+            LastsAsLong(runner.timeSeconds(), sourceSeconds)) {
+            status = 0;
+            loop.quit();
+            return;
+        }
         verifying = true;
         probe.start(output);
     };

@@ -246,6 +246,18 @@ bw=$(median "${bare[@]}"); jw=$(median "${job[@]}")
 mratio=$(awk -v j="$jw" -v b="$bw" 'BEGIN {printf "%.3f", j / b}')
 row "MP4 transcode, 60 s 640x360: the job's way / ffmpeg" "$mratio (${jw}s vs ${bw}s)" "<= 1.05" "$(verdict "$mratio" 1.05 "<=")"
 
+# The sound alone as MP3, the job's way (probe, plan, runner, probe of the
+# result) against bare ffmpeg with LAME at the same quality.
+bare=(); job=()
+for _ in 1 2 3; do
+  read -r w c < <(timed ffmpeg -nostdin -hide_banner -loglevel error -y -i "$flv" -vn \
+    -c:a libmp3lame -q:a 2 "$work/bare.mp3"); bare+=("$w")
+  read -r w c < <(timed "$build/bin/clipvane-bench-convert" --plan mp3 "$flv" "$work/job.mp3"); job+=("$w")
+done
+bw=$(median "${bare[@]}"); jw=$(median "${job[@]}")
+sratio=$(awk -v j="$jw" -v b="$bw" 'BEGIN {printf "%.3f", j / b}')
+row "MP3 of a 60 s clip: the job's way / ffmpeg -q:a 2" "$sratio (${jw}s vs ${bw}s)" "<= 1.05" "$(verdict "$sratio" 1.05 "<=")"
+
 # 8. HLS: 80 seconds of 720p, 40 segments, 2 MB/s a connection; Clipvane
 # (--format original, its default four connections) against ffmpeg's own HLS
 # reader (two connections) and yt-dlp with four connections (Debian's, as a
