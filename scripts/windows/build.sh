@@ -160,6 +160,9 @@ fi
 
 log "Clipvane"
 build="$here/build-win"
+# Found libraries are remembered by CMake: a cache elsewhere or a newer
+# version must be looked for afresh (the objects stay).
+rm -f "$build/CMakeCache.txt"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s \
   -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-i686.cmake" \
   -DCLIPVANE_WINDOWS_PREFIXES="$cache/$libxml2_key;$cache/$curl_key;$cache/$json_key" \
