@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <libxml/HTMLparser.h>
 #include <libxml/encoding.h>
@@ -28,6 +29,25 @@ struct Gathered
     struct OpenGraphVideo
     {
         std::string secure, url, plain, type;
+        int width = 0, height = 0;
+        double seconds = -1;
+    };
+    // Where each thing that names a clip stood in the page, in order: what
+    // it is, and its place in the list of its kind (for scripts, the range
+    // of the addresses found in it).
+    struct Slot
+    {
+        enum What
+        {
+            OpenGraph,
+            Twitter,
+            JsonLd,
+            Video,
+            Script,
+            Iframe,
+        } what;
+        std::size_t index;
+        std::size_t end = 0;
     };
     struct Source
     {
@@ -52,8 +72,31 @@ struct Gathered
     std::vector<std::string> jsonLdBlocks;
     int videoDepth = 0;
     std::vector<std::vector<Source>> videos;
+    std::vector<std::pair<int, int>> videoSizes; // each <video>'s declared width and height
     std::vector<std::string> iframes;
+    std::vector<Slot> order;
+
+    // Notes the addresses a script (or a set-up attribute) gave since `from`.
+    void scriptFound(std::size_t from)
+    {
+        if (scriptMedia.size() > from)
+            order.push_back({Slot::Script, from, scriptMedia.size()});
+    }
 };
+
+// A declared size: a number, or a text that is one ("640", "640px").
+int declaredNumber(const std::string& text)
+{
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        value = value * 10 + (c - '0');
+        if (value > 100000)
+            return 0;
+    }
+    return value;
+}
 
 std::string text(const xmlChar* value)
 {
@@ -153,8 +196,10 @@ void noteMeta(Gathered& g, const xmlChar** attributes)
     if (!content || key.empty())
         return;
     auto current = [&g](std::string Gathered::OpenGraphVideo::*field) -> std::string& {
-        if (g.openGraph.empty() || !(g.openGraph.back().*field).empty())
+        if (g.openGraph.empty() || !(g.openGraph.back().*field).empty()) {
+            g.order.push_back({Gathered::Slot::OpenGraph, g.openGraph.size()});
             g.openGraph.emplace_back();
+        }
         return g.openGraph.back().*field;
     };
     if (key == "og:video")
@@ -165,9 +210,16 @@ void noteMeta(Gathered& g, const xmlChar** attributes)
         current(&Gathered::OpenGraphVideo::secure) = *content;
     else if (key == "og:video:type" && !g.openGraph.empty())
         g.openGraph.back().type = AsciiLower(*content);
-    else if (key == "twitter:player:stream")
+    else if (key == "og:video:width" && !g.openGraph.empty())
+        g.openGraph.back().width = declaredNumber(*content);
+    else if (key == "og:video:height" && !g.openGraph.empty())
+        g.openGraph.back().height = declaredNumber(*content);
+    else if ((key == "og:video:duration" || key == "video:duration") && !g.openGraph.empty())
+        g.openGraph.back().seconds = declaredNumber(*content) > 0 ? declaredNumber(*content) : -1;
+    else if (key == "twitter:player:stream") {
+        g.order.push_back({Gathered::Slot::Twitter, g.twitterStreams.size()});
         g.twitterStreams.push_back(*content);
-    else if (key == "og:title" && g.ogTitle.empty())
+    } else if (key == "og:title" && g.ogTitle.empty())
         g.ogTitle = *content;
     else if (key == "twitter:title" && g.twitterTitle.empty())
         g.twitterTitle = *content;
@@ -194,10 +246,16 @@ void startElement(void* context, const xmlChar* rawName, const xmlChar** attribu
         g.script.clear();
     } else if (name == "video") {
         ++g.videoDepth;
+        g.order.push_back({Gathered::Slot::Video, g.videos.size()});
         g.videos.emplace_back();
+        g.videoSizes.emplace_back(declaredNumber(attribute(attributes, "width").value_or("")),
+                                  declaredNumber(attribute(attributes, "height").value_or("")));
         // video.js sets its player up in an attribute of JSON.
-        if (const auto setup = attribute(attributes, "data-setup"))
+        if (const auto setup = attribute(attributes, "data-setup")) {
+            const std::size_t before = g.scriptMedia.size();
             ScriptMedia(*setup, g.scriptMedia);
+            g.scriptFound(before);
+        }
         for (const char* which : {"src", "data-src"})
             if (const auto address = attribute(attributes, which))
                 g.videos.back().push_back({*address, {}});
@@ -208,8 +266,10 @@ void startElement(void* context, const xmlChar* rawName, const xmlChar** attribu
                 g.videos.back().push_back({*address, type});
     } else if (name == "iframe") {
         for (const char* which : {"src", "data-src"})
-            if (const auto address = attribute(attributes, which))
+            if (const auto address = attribute(attributes, which)) {
+                g.order.push_back({Gathered::Slot::Iframe, g.iframes.size()});
                 g.iframes.push_back(*address);
+            }
     }
 }
 
@@ -221,13 +281,18 @@ void endElement(void* context, const xmlChar* rawName)
         --g.inTitle;
         g.titleSeen = true;
     } else if (name == "script" && g.inJsonLd) {
+        g.order.push_back({Gathered::Slot::JsonLd, g.jsonLdBlocks.size()});
         // A JSON-LD block that is no VideoObject may still name the film.
+        const std::size_t before = g.scriptMedia.size();
         ScriptMedia(g.jsonLd, g.scriptMedia);
+        g.scriptFound(before);
         g.jsonLdBlocks.push_back(std::move(g.jsonLd));
         g.jsonLd.clear();
         g.inJsonLd = false;
     } else if (name == "script" && g.inScript) {
+        const std::size_t before = g.scriptMedia.size();
         ScriptMedia(g.script, g.scriptMedia);
+        g.scriptFound(before);
         g.script.clear();
         g.inScript = false;
     } else if (name == "video" && g.videoDepth > 0) {
@@ -444,6 +509,140 @@ bool hasMediaExtension(const std::string& address)
     return false;
 }
 
+PageClip::Kind kindOf(const std::string& address, const std::string& type)
+{
+    const std::string path = pathOf(address);
+    if (type.find("mpegurl") != std::string::npos || endsWith(path, ".m3u8"))
+        return PageClip::Kind::Hls;
+    if (type.find("dash") != std::string::npos || endsWith(path, ".mpd"))
+        return PageClip::Kind::Dash;
+    return PageClip::Kind::File;
+}
+
+// A JSON-LD number: 640, "640", or {"value": 640} as QuantitativeValue has it.
+int jsonNumber(const Json& object, const char* key)
+{
+    const auto found = object.find(key);
+    if (found == object.end())
+        return 0;
+    const Json& value = found->is_object() && found->contains("value") ? (*found)["value"] : *found;
+    if (value.is_number())
+        return value.get<double>() > 0 && value.get<double>() < 100000
+                   ? static_cast<int>(value.get<double>())
+                   : 0;
+    return value.is_string() ? declaredNumber(value.get<std::string>()) : 0;
+}
+
+PageClip clipFrom(const char* from, PageClip::Kind kind = PageClip::Kind::File)
+{
+    PageClip clip;
+    clip.from = from;
+    clip.kind = kind;
+    return clip;
+}
+
+// The clips in the order the page named them, each once.
+std::vector<PageClip> clipsInOrder(const Gathered& g, const std::string& from)
+{
+    std::vector<PageClip> clips;
+    auto note = [&](const std::string& reference, PageClip clip) {
+        clip.address = AbsoluteWebAddress(from, reference);
+        if (clip.address.empty() || endsWith(pathOf(clip.address), ".swf"))
+            return;
+        if (clip.kind != PageClip::Kind::Player)
+            clip.kind = kindOf(clip.address, clip.type);
+        for (PageClip& known : clips) {
+            if (known.address != clip.address)
+                continue;
+            // Named twice: what the second names adds to the first.
+            if (known.width == 0 && known.height == 0) {
+                known.width = clip.width;
+                known.height = clip.height;
+            }
+            if (known.seconds < 0)
+                known.seconds = clip.seconds;
+            return;
+        }
+        clips.push_back(std::move(clip));
+    };
+    for (const Gathered::Slot& slot : g.order) {
+        switch (slot.what) {
+        case Gathered::Slot::OpenGraph: {
+            const Gathered::OpenGraphVideo& video = g.openGraph[slot.index];
+            const bool player = video.type.find("html") != std::string::npos ||
+                                video.type.find("flash") != std::string::npos;
+            PageClip clip = clipFrom("og:video");
+            clip.type = video.type;
+            clip.width = video.width;
+            clip.height = video.height;
+            clip.seconds = video.seconds;
+            const std::string* chosen = nullptr;
+            for (const std::string* address : {&video.secure, &video.url, &video.plain})
+                if (!chosen && !address->empty() && (!player || hasMediaExtension(*address)))
+                    chosen = address;
+            if (!chosen && player) {
+                for (const std::string* address : {&video.secure, &video.url, &video.plain})
+                    if (!chosen && !address->empty())
+                        chosen = address;
+                clip.kind = PageClip::Kind::Player;
+                clip.type.clear();
+            }
+            if (chosen)
+                note(*chosen, clip);
+            break;
+        }
+        case Gathered::Slot::Twitter:
+            note(g.twitterStreams[slot.index], clipFrom("twitter"));
+            break;
+        case Gathered::Slot::JsonLd: {
+            const std::optional<Json> document = readJson(g.jsonLdBlocks[slot.index]);
+            if (!document)
+                break;
+            std::vector<const Json*> objects;
+            videoObjects(*document, objects);
+            for (const Json* object : objects) {
+                PageClip clip = clipFrom("JSON-LD");
+                clip.width = jsonNumber(*object, "width");
+                clip.height = jsonNumber(*object, "height");
+                clip.seconds = IsoDurationSeconds(firstStringOf(*object, "duration"));
+                if (const std::string content = firstStringOf(*object, "contentUrl");
+                    !content.empty()) {
+                    note(content, clip);
+                } else if (const std::string embed = firstStringOf(*object, "embedUrl");
+                           !embed.empty()) {
+                    clip.kind = PageClip::Kind::Player;
+                    note(embed, clip);
+                }
+            }
+            break;
+        }
+        case Gathered::Slot::Video: {
+            std::vector<Gathered::Source> sources = g.videos[slot.index];
+            std::stable_sort(sources.begin(), sources.end(),
+                             [](const Gathered::Source& a, const Gathered::Source& b) {
+                                 return preference(a) < preference(b);
+                             });
+            if (!sources.empty()) {
+                PageClip clip = clipFrom("video");
+                clip.type = sources.front().type;
+                clip.width = g.videoSizes[slot.index].first;
+                clip.height = g.videoSizes[slot.index].second;
+                note(sources.front().address, clip);
+            }
+            break;
+        }
+        case Gathered::Slot::Script:
+            for (std::size_t i = slot.index; i < slot.end; ++i)
+                note(g.scriptMedia[i], clipFrom("script"));
+            break;
+        case Gathered::Slot::Iframe:
+            note(g.iframes[slot.index], clipFrom("embed", PageClip::Kind::Player));
+            break;
+        }
+    }
+    return clips;
+}
+
 } // namespace
 
 bool LooksLikeHls(const std::string& address)
@@ -540,7 +739,61 @@ PageFindings FindPageMedia(std::string_view page, const std::string& pageAddress
         if (!found.title.empty())
             break;
     }
+    found.clips = clipsInOrder(g, from);
     return found;
+}
+
+const char* ClipKindWord(PageClip::Kind kind)
+{
+    switch (kind) {
+    case PageClip::Kind::File:
+        return "file";
+    case PageClip::Kind::Hls:
+        return "hls";
+    case PageClip::Kind::Dash:
+        return "dash";
+    case PageClip::Kind::Player:
+        return "player";
+    }
+    return "file";
+}
+
+double IsoDurationSeconds(std::string_view text)
+{
+    // P[nD]T[nH][nM][n[.n]S]: the parts a clip's length takes.
+    if (text.size() < 3 || (text[0] != 'P' && text[0] != 'p'))
+        return -1;
+    double seconds = 0;
+    bool time = false;
+    bool any = false;
+    std::size_t i = 1;
+    while (i < text.size()) {
+        if (text[i] == 'T' || text[i] == 't') {
+            time = true;
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == '.'))
+            ++j;
+        if (j == i || j == text.size())
+            return -1;
+        const double value = std::strtod(std::string(text.substr(i, j - i)).c_str(), nullptr);
+        const char unit = static_cast<char>(text[j] & ~0x20); // upper case
+        if (unit == 'D' && !time)
+            seconds += value * 86400;
+        else if (unit == 'H' && time)
+            seconds += value * 3600;
+        else if (unit == 'M' && time)
+            seconds += value * 60;
+        else if (unit == 'S' && time)
+            seconds += value;
+        else
+            return -1;
+        any = true;
+        i = j + 1;
+    }
+    return any ? seconds : -1;
 }
 
 } // namespace clipvane

@@ -8,6 +8,27 @@
 
 namespace clipvane {
 
+// One clip a page names, with what the page declares of it.
+struct PageClip
+{
+    enum class Kind
+    {
+        File,   // a media file (MP4, WebM, FLV, ...)
+        Hls,    // an HLS playlist
+        Dash,   // a DASH manifest
+        Player, // an embedded player page, whose own clips are its own
+    };
+    std::string address; // absolute
+    Kind kind = Kind::File;
+    // Where the page names it: "og:video", "twitter", "JSON-LD", "video",
+    // "script" or "embed".
+    std::string from;
+    std::string type; // the declared type, if any
+    int width = 0;    // 0: not declared
+    int height = 0;
+    double seconds = -1; // -1: not declared
+};
+
 // What a web page offers of a video: the media addresses it names, best
 // first, and the players it embeds, all made absolute; and its title.
 struct PageFindings
@@ -21,7 +42,17 @@ struct PageFindings
     // og:title, twitter:title, JSON-LD name, then <title>, entities decoded
     // and blanks collapsed; empty when the page names none.
     std::string title;
+    // Every clip and player once, in the order the page names them (the
+    // alternatives of one <video> or one og:video are one clip).
+    std::vector<PageClip> clips;
 };
+
+// "file", "hls", "dash", "player".
+const char* ClipKindWord(PageClip::Kind kind);
+
+// An ISO 8601 duration as JSON-LD writes it ("PT1M30.5S", "P0DT2H"), in
+// seconds; -1 when it is no such duration.
+double IsoDurationSeconds(std::string_view text);
 
 // Reads an HTML page with a real parser (libxml2's, as a stream of events:
 // no tree is built, so memory stays near the page's size). `pageAddress` is

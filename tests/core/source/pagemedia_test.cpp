@@ -175,3 +175,72 @@ TEST(PageMedia, EachWayOfNamingAVideo)
 
 } // namespace
 } // namespace clipvane
+
+namespace clipvane {
+namespace {
+
+// Every clip once, in the order the page names it, with what it declares:
+// the alternatives of one element are one clip, a second naming of an
+// address adds what it knows, a player is a player.
+TEST(PageMedia, TheClipsOfAPageInItsOrder)
+{
+    const std::string page =
+        "<html><head><meta property=\"og:video:secure_url\" content=\"https://h/film.mp4\">"
+        "<meta property=\"og:video\" content=\"http://h/film.mp4\">"
+        "<meta property=\"og:video:width\" content=\"1920\">"
+        "<meta property=\"og:video:height\" content=\"1080\">"
+        "<meta property=\"og:video\" content=\"https://h/player?id=7\">"
+        "<meta property=\"og:video:type\" content=\"text/html\"></head><body>"
+        "<video width=\"320\" height=\"180\"><source src=\"teaser.webm\" type=\"video/webm\">"
+        "<source src=\"teaser.mp4\" type=\"video/mp4\"></video>"
+        "<script type=\"application/ld+json\">{\"@type\":\"VideoObject\",\"contentUrl\":"
+        "\"https://h/film.mp4\",\"duration\":\"PT2M5S\"}</script>"
+        "<script>player.setup({file: \"\\/streams\\/live.m3u8\"})</script>"
+        "<iframe src=\"https://other/embed/9\"></iframe>"
+        "<video src=\"https://h/manifest.mpd\"></video></body></html>";
+    const PageFindings found = FindPageMedia(page, "https://h/article/1");
+    struct Expected
+    {
+        const char* address;
+        PageClip::Kind kind;
+        const char* from;
+        int width, height;
+        double seconds;
+    };
+    const Expected expected[] = {
+        {"https://h/film.mp4", PageClip::Kind::File, "og:video", 1920, 1080, 125},
+        {"https://h/player?id=7", PageClip::Kind::Player, "og:video", 0, 0, -1},
+        {"https://h/article/teaser.mp4", PageClip::Kind::File, "video", 320, 180, -1},
+        {"https://h/streams/live.m3u8", PageClip::Kind::Hls, "script", 0, 0, -1},
+        {"https://other/embed/9", PageClip::Kind::Player, "embed", 0, 0, -1},
+        {"https://h/manifest.mpd", PageClip::Kind::Dash, "video", 0, 0, -1},
+    };
+    ASSERT_EQ(found.clips.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].address);
+        const PageClip& clip = found.clips[i];
+        EXPECT_EQ(clip.address, expected[i].address);
+        EXPECT_EQ(clip.kind, expected[i].kind);
+        EXPECT_EQ(clip.from, expected[i].from);
+        EXPECT_EQ(clip.width, expected[i].width);
+        EXPECT_EQ(clip.height, expected[i].height);
+        EXPECT_EQ(clip.seconds, expected[i].seconds);
+    }
+    // The job's order is unchanged: the film the page names first in it.
+    ASSERT_FALSE(found.media.empty());
+    EXPECT_EQ(found.media.front(), "https://h/film.mp4");
+}
+
+TEST(PageMedia, DurationsAsJsonLdWritesThem)
+{
+    const std::pair<const char*, double> cases[] = {
+        {"PT1M30S", 90}, {"PT90S", 90}, {"PT1H2M3.5S", 3723.5}, {"P1DT1S", 86401}, {"pt2m", 120},
+        {"PT", -1},      {"P", -1},     {"1:30", -1},           {"PT1X", -1},      {"PT5M30", -1},
+        {"", -1},        {"P1M", -1},
+    };
+    for (const auto& [text, seconds] : cases)
+        EXPECT_EQ(IsoDurationSeconds(text), seconds) << text;
+}
+
+} // namespace
+} // namespace clipvane
