@@ -25,6 +25,8 @@ CliArguments ParseArguments(const std::vector<std::string>& arguments)
             parsed.version = true;
         } else if (a == "--json") {
             parsed.json = true;
+        } else if (a == "--list") {
+            parsed.list = true;
         } else if (a == "-o" || a == "--output") {
             parsed.folder = value("-o");
             folderGiven = true;

@@ -18,6 +18,7 @@ struct CliArguments
     OutputFormat format = OutputFormat::Avi;
     int connections = kDefaultConnections; // 1 to 16
     bool json = false;
+    bool list = false; // list each page's clips instead of saving one
     bool help = false;
     bool version = false;
     std::string error; // not empty: wrong use, and why

@@ -18,6 +18,12 @@ const char* const kJsonEvents =
     "  {\"event\":\"cancelled\",\"address\":A,\"status\":N}   cancelled, or skipped after a "
     "cancel\n"
     "  {\"event\":\"summary\",\"saved\":N,\"failed\":N,\"cancelled\":N,\"status\":N}\n"
+    "With --list, instead of the job's events:\n"
+    "  "
+    "{\"event\":\"clip\",\"page\":A,\"address\":A,\"kind\":K,\"from\":W,\"width\":N,\"height\":N,\n"
+    "   \"seconds\":N,\"main\":B}   a clip of the page (kind file, hls, dash or player;\n"
+    "                                  0 and -1 where the page declares no size or length)\n"
+    "  {\"event\":\"failed\",\"address\":A,\"message\":T,\"status\":N}   a page without clips\n"
     "Texts are JSON strings; a byte that is no part of valid UTF-8 is \\u00XX.\n";
 
 std::string OperationText(const JobStatus& status)

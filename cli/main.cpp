@@ -7,6 +7,7 @@
 #include "core/job/jobstartup.h"
 #include "core/settings/outputfolder.h"
 #include "core/settings/settingsfile.h"
+#include "core/source/pageclips.h"
 #include "core/source/servicehosts.h"
 #include "platform/folders.h"
 #include "platform/interruptions.h"
@@ -54,6 +55,9 @@ const char* kUsage =
     "                  video, only the sound is fetched for these two.\n"
     "  --connections N the segments of an HLS stream are fetched over N\n"
     "                  connections at once (1 to 16; 4 by default)\n"
+    "  --list          print the clips of each page instead of saving one: one a\n"
+    "                  line, its address first, in the page's order, the one a job\n"
+    "                  saves marked; pass the address of another to save that one\n"
     "  --json          one JSON object a line for each event, instead of the text\n"
     "  --help          this text\n"
     "  --version       the program's name and version\n"
@@ -143,6 +147,79 @@ void PrintSummary(ConsoleJobView& view, const std::vector<PageResult>& results, 
     }
 }
 
+// "1:05" or "1:02:05".
+std::string ClockText(double seconds)
+{
+    const long long whole = static_cast<long long>(seconds + 0.5);
+    const long long h = whole / 3600, m = whole / 60 % 60, sec = whole % 60;
+    char text[32];
+    if (h > 0)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", h, m, sec);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", m, sec);
+    return text;
+}
+
+// --list: each page's clips, one a line; the status of the first page that
+// had none to list.
+int ListClips(const std::vector<std::string>& addresses, bool json)
+{
+    int status = 0;
+    for (const std::string& address : addresses) {
+        const ClipListing listing = ListPageClips(address);
+        if (listing.clips.empty()) {
+            const std::string message =
+                !listing.message.empty() ? listing.message : JobController::kLinkError;
+            const int pageStatus = listing.certificate
+                                       ? ExitStatusFor(JobOutcome::CertificateRefused)
+                                   : !listing.read && !listing.message.empty()
+                                       ? ExitStatusFor(JobOutcome::NoConnection)
+                                       : ExitStatusFor(JobOutcome::NoVideoLink);
+            if (status == 0)
+                status = pageStatus;
+            if (json)
+                std::printf("%s\n", JsonEvent("failed", {{"address", JsonString(address)},
+                                                         {"message", JsonString(message)},
+                                                         {"status", std::to_string(pageStatus)}})
+                                        .c_str());
+            else
+                std::fprintf(stderr, "%s: %s\n", TerminalSafe(address).c_str(),
+                             TerminalSafe(message).c_str());
+            continue;
+        }
+        for (std::size_t i = 0; i < listing.clips.size(); ++i) {
+            const PageClip& clip = listing.clips[i];
+            if (json) {
+                char seconds[32];
+                std::snprintf(seconds, sizeof seconds, "%.3f",
+                              clip.seconds < 0 ? -1.0 : clip.seconds);
+                std::printf("%s\n",
+                            JsonEvent("clip", {{"page", JsonString(address)},
+                                               {"address", JsonString(clip.address)},
+                                               {"kind", JsonString(ClipKindWord(clip.kind))},
+                                               {"from", JsonString(clip.from)},
+                                               {"width", std::to_string(clip.width)},
+                                               {"height", std::to_string(clip.height)},
+                                               {"seconds", clip.seconds < 0 ? "-1" : seconds},
+                                               {"main", i == listing.main ? "true" : "false"}})
+                                .c_str());
+                continue;
+            }
+            std::string line = TerminalSafe(clip.address) + "  " + ClipKindWord(clip.kind);
+            if (clip.width > 0 && clip.height > 0)
+                line += ", " + std::to_string(clip.width) + "x" + std::to_string(clip.height);
+            if (clip.seconds >= 0)
+                line += ", " + ClockText(clip.seconds);
+            line += ", from " + clip.from;
+            if (i == listing.main)
+                line += "  (saved by default)";
+            std::printf("%s\n", line.c_str());
+        }
+    }
+    std::fflush(stdout);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -179,6 +256,10 @@ int main(int argc, char* argv[])
         std::fputs(kJsonEvents, stderr);
         return kExitUsage;
     }
+
+    // Listing reads pages alone: no work folder, no converter, no instance.
+    if (arguments.list)
+        return ListClips(addresses, arguments.json);
 
     // The windows and this program share the temp folder, so one of them at a time.
     platform::SingleInstance instance("clipvane");

@@ -555,6 +555,44 @@ TEST_F(CliTest, TheSoundAloneIsSavedAndOnlyTheSoundIsFetched)
     }
 }
 
+// --list reads the pages alone: each clip a line in the page's order, the
+// one a job saves marked, an embedded player's clips after it; nothing is
+// downloaded or saved, and a page without clips says so with its status.
+TEST_F(CliTest, ListingThePagesClips)
+{
+    fs::remove(m_root / "bin" / "hosts.ini");
+    const std::string a = m_server.address("/");
+    m_server.clearRequests();
+    EXPECT_EQ(run({"--list", m_server.address("/web/several.html"), outFolder()}), 0) << err();
+    const std::string base = a.substr(0, a.size() - 1);
+    EXPECT_EQ(out(), base + "/media/clip.mp4  file, 640x360, from og:video  (saved by default)\n" +
+                         base + "/media/clip-vp8.webm  file, 320x180, from video\n" + base +
+                         "/media/clip.webm  file, 1280x720, 1:30, from JSON-LD\n" + base +
+                         "/web/hls.html  player, from embed\n" + base +
+                         "/hls/ts/master.m3u8  hls, from embed\n");
+    for (const auto& request : m_server.requests())
+        EXPECT_EQ(request.path().rfind("/web/", 0), 0u)
+            << "only pages are read: " << request.path();
+    EXPECT_TRUE(outEmpty());
+
+    EXPECT_EQ(run({"--list", "--json", m_server.address("/web/embed.html")}), 0) << err();
+    EXPECT_NE(out().find("{\"event\":\"clip\",\"page\":\"" + base +
+                         "/web/embed.html\",\"address\":\"" + base +
+                         "/media/clip.mp4\",\"kind\":\"file\",\"from\":\"embed\",\"width\":0,"
+                         "\"height\":0,\"seconds\":-1,\"main\":true}\n"),
+              std::string::npos)
+        << out();
+
+    EXPECT_EQ(
+        run({"--list", m_server.address("/web/article.html"), m_server.address("/web/jw.html")}),
+        4);
+    EXPECT_EQ(err(),
+              m_server.address("/web/article.html") + ": Error: Cant get and check video link.\n");
+    EXPECT_EQ(out(), base + "/media/clip.mp4  file, from script  (saved by default)\n");
+    EXPECT_EQ(run({"--list", "http://127.0.0.1:1/page"}), 3);
+    EXPECT_NE(err().find("refuses the connection"), std::string::npos) << err();
+}
+
 TEST_F(CliTest, ACtrlCAfterTheEndChangesNothing)
 {
     // How long a job takes here, then Ctrl+C at times around its end.

@@ -842,6 +842,19 @@ Response Server::webPage(const RecordedRequest& request)
                     "<div id=\"root\"></div><script id=\"__NEXT_DATA__\" "
                     "type=\"application/json\">{\"props\":{\"video\":{\"playbackUrl\":"
                     "\"\\/media\\/clip.webm\"}}}</script>");
+    if (name == "several.html") // a film, a teaser, another film and an embedded stream
+        return page("<meta property=\"og:title\" content=\"Three clips and a player\">\r\n"
+                    "<meta property=\"og:video\" content=\"/media/clip.mp4\">\r\n"
+                    "<meta property=\"og:video:type\" content=\"video/mp4\">\r\n"
+                    "<meta property=\"og:video:width\" content=\"640\">\r\n"
+                    "<meta property=\"og:video:height\" content=\"360\">\r\n",
+                    "<h2>Teaser</h2><video width=\"320\" height=\"180\" "
+                    "src=\"/media/clip-vp8.webm\"></video>\r\n"
+                    "<script type=\"application/ld+json\">{\"@context\":\"https://schema.org\","
+                    "\"@type\":\"VideoObject\",\"name\":\"The other film\",\"contentUrl\":"
+                    "\"/media/clip.webm\",\"duration\":\"PT1M30S\",\"width\":\"1280\","
+                    "\"height\":720}</script>\r\n"
+                    "<h2>From elsewhere</h2><iframe src=\"/web/hls.html\"></iframe>");
     if (name == "dash.html")
         return page("<title>A manifest of segments</title>\r\n"
                     "<meta property=\"og:video\" content=\"/dash/timeline/manifest.mpd\">\r\n"

@@ -1,0 +1,113 @@
+#include "core/source/pageclips.h"
+
+#include "core/net/webfetch.h"
+#include "core/source/webpagesource.h"
+
+#include <algorithm>
+
+namespace clipvane {
+
+namespace {
+
+PageClip::Kind kindOfAnswer(const FetchedDocument& answer, const std::string& address)
+{
+    const std::string type = answer.contentType;
+    if (type.find("mpegurl") != std::string::npos || answer.body.rfind("#EXTM3U", 0) == 0 ||
+        LooksLikeHls(address))
+        return PageClip::Kind::Hls;
+    if (type.find("dash") != std::string::npos || answer.body.find("<MPD") != std::string::npos)
+        return PageClip::Kind::Dash;
+    return PageClip::Kind::File;
+}
+
+} // namespace
+
+ClipListing ListPageClips(const std::string& pageAddress, const StopFlag* stop)
+{
+    ClipListing listing;
+    auto share = std::make_shared<RequestShare>();
+    FetchedDocument page = FetchDocument(pageAddress, BrowserPageRequest(share), stop);
+    if (page.reached && page.status >= 400) {
+        FetchedDocument again = FetchDocument(pageAddress, BrowserPageRequest(share), stop);
+        if (again.reached)
+            page = std::move(again);
+    }
+    listing.main = 0;
+    if (!page.reached) {
+        listing.certificate = page.failure.certificate;
+        listing.message = page.failure.certificate
+                              ? CertificateMessage(pageAddress, page.failure.reason)
+                              : UnreachableMessage(pageAddress, page.failure).value_or("");
+        return listing;
+    }
+    if (page.status >= 400)
+        return listing;
+    listing.read = true;
+    const std::string at = page.finalAddress.empty() ? pageAddress : page.finalAddress;
+    if (page.isMedia) {
+        PageClip clip;
+        clip.address = at;
+        clip.kind = kindOfAnswer(page, at);
+        clip.from = "address";
+        clip.type = page.contentType;
+        listing.clips.push_back(clip);
+        return listing;
+    }
+
+    const PageFindings found = FindPageMedia(page.body, at, CharsetOf(page.contentType));
+    listing.title = found.title;
+    const std::string mainAddress = found.media.empty() ? std::string() : found.media.front();
+    std::size_t players = 0;
+    std::size_t firstEmbedded = 0;
+    bool embeddedSeen = false;
+    for (const PageClip& clip : found.clips) {
+        listing.clips.push_back(clip);
+        if (clip.kind != PageClip::Kind::Player || players++ == WebPageSource::kMostPlayers ||
+            clip.address == at || (stop && stop->load() == 1))
+            continue;
+        RequestProfile request = BrowserPageRequest(share);
+        request.headers.push_back("Referer: " + at);
+        const FetchedDocument inner = FetchDocument(clip.address, request, stop);
+        if (!inner.reached || inner.status >= 400)
+            continue;
+        const std::string innerAt = inner.finalAddress.empty() ? clip.address : inner.finalAddress;
+        std::vector<PageClip> own;
+        if (inner.isMedia) {
+            PageClip media;
+            media.address = innerAt;
+            media.kind = kindOfAnswer(inner, innerAt);
+            media.type = inner.contentType;
+            own.push_back(media);
+        } else {
+            PageFindings embedded =
+                FindPageMedia(inner.body, innerAt, CharsetOf(inner.contentType));
+            own = std::move(embedded.clips);
+            if (listing.title.empty())
+                listing.title = embedded.title;
+        }
+        for (PageClip& inside : own) {
+            const bool listed =
+                std::any_of(listing.clips.begin(), listing.clips.end(),
+                            [&](const PageClip& c) { return c.address == inside.address; });
+            if (inside.kind == PageClip::Kind::Player || listed)
+                continue; // one level deep, as a job looks; each clip once
+            inside.from = "embed";
+            if (!embeddedSeen) {
+                embeddedSeen = true;
+                firstEmbedded = listing.clips.size();
+            }
+            listing.clips.push_back(std::move(inside));
+        }
+    }
+    const auto named = std::find_if(listing.clips.begin(), listing.clips.end(),
+                                    [&](const PageClip& c) { return c.address == mainAddress; });
+    if (!mainAddress.empty() && named != listing.clips.end())
+        listing.main = static_cast<std::size_t>(named - listing.clips.begin());
+    else if (embeddedSeen)
+        listing.main = firstEmbedded;
+    else
+        listing.main = listing.clips.size();
+    return listing;
+}
+
+} // namespace clipvane
