@@ -110,6 +110,24 @@ else
   fail "non-ASCII title: status $status: $(ls "$out")"; cat "$session/errors"
 fi
 
+rm -f "$out"/*
+cli --format mp3 "$(page 1001)"
+s=$(ffprobe -v error -show_entries stream=codec_name:format_tags=title -of compact=p=0 \
+  "$out/Harbour lights at dusk.mp3" 2>&1)
+if [ "$status" = 0 ] && grep -q "codec_name=mp3" <<<"$s" && grep -q "title=Harbour lights at dusk" <<<"$s"; then
+  pass "the sound alone as MP3, titled"
+else
+  fail "MP3: status $status: $s"; cat "$session/errors"
+fi
+
+cli --list "$base/web/several.html"
+if [ "$status" = 0 ] && [ "$(wc -l <"$session/said")" = 5 ] &&
+  head -1 "$session/said" | grep -q "/media/clip.mp4  file, 640x360, from og:video  (saved by default)"; then
+  pass "the clips of a page listed"
+else
+  fail "--list: status $status: $(cat "$session/said" "$session/errors")"
+fi
+
 # What the Linux program refuses, with the same statuses and words.
 while IFS='|' read -r path want message; do
   cli "$base$path"
