@@ -17,6 +17,7 @@
 #include "ui/common/qtext.h"
 #include "ui/firstrun/codecofferwindow.h"
 #include "ui/firstrun/firewallprobewindow.h"
+#include "ui/mainwindow/clipchooser.h"
 #include "ui/mainwindow/windowjobview.h"
 #include "ui/progress/progresswindow.h"
 #include "ui/skin/icon16.h"
@@ -118,6 +119,13 @@ MainWindow::MainWindow(QWidget* parent)
     ui->sComboBox1->setItemData(
         2, QStringLiteral("The clip's own streams untouched, in MP4 when they fit, else MKV"),
         Qt::ToolTipRole);
+    ui->sComboBox1->setItemData(
+        3, QStringLiteral("The sound alone, in MP3 (about 190 kbit/s), titled"), Qt::ToolTipRole);
+    ui->sComboBox1->setItemData(
+        4, QStringLiteral("The sound stream alone, untouched (M4A for AAC, else as it fits)"),
+        Qt::ToolTipRole);
+    // The address field's own menu, with a look at every clip of the page.
+    ui->sEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
     setOutputFormat(Preferences().outputFormat());
     ui->sLabel2->setText(QStringLiteral("Example: ") +
                          ToQString(ExamplePageAddress(CurrentHosts())));
@@ -191,6 +199,33 @@ void MainWindow::connectHandlers()
             [this] { Guarded([this] { Preferences().setOutputFormat(outputFormat()); }); });
     connect(ui->sDirectoryEdit1, &QLineEdit::textChanged, this,
             [this] { Guarded([this] { keepOutputFolderNormal(); }); });
+    connect(ui->sEdit1, &QLineEdit::customContextMenuRequested, this, [this](const QPoint& at) {
+        Guarded([this, at] { showAddressMenu(ui->sEdit1->mapToGlobal(at)); });
+    });
+}
+
+void MainWindow::showAddressMenu(const QPoint& at)
+{
+    std::unique_ptr<QMenu> menu(ui->sEdit1->createStandardContextMenu());
+    menu->addSeparator();
+    QAction* clips = menu->addAction(QStringLiteral("Clips on this &page..."));
+    clips->setObjectName(QStringLiteral("ListClips1"));
+    clips->setEnabled(!ui->sEdit1->text().trimmed().isEmpty());
+    connect(clips, &QAction::triggered, this, [this] { Guarded([this] { chooseClip(); }); });
+    menu->exec(at);
+}
+
+void MainWindow::chooseClip()
+{
+    const std::string page = ToBytes(ui->sEdit1->text().trimmed());
+    if (page.empty())
+        return;
+    ClipChooser chooser(page, this);
+    m_clipChooser = &chooser;
+    const int answer = chooser.exec();
+    m_clipChooser = nullptr;
+    if (answer == QDialog::Accepted && !chooser.chosenAddress().empty())
+        ui->sEdit1->setText(ToQString(chooser.chosenAddress()));
 }
 
 void MainWindow::prepareJobs()

@@ -10,6 +10,7 @@
 class QComboBox;
 class QLineEdit;
 class QMenu;
+class QPoint;
 class QTimer;
 
 namespace Ui {
@@ -19,6 +20,7 @@ class MainWindow;
 namespace clipvane {
 
 class AboutBox;
+class ClipChooser;
 class CodecOfferWindow;
 class FirewallProbeWindow;
 class JobController;
@@ -45,6 +47,12 @@ public:
     void openHelpPage();
     void showAboutBox();
     void visitWebSite();
+    // The address field's menu: its own items, and the page's clips.
+    void showAddressMenu(const QPoint& at);
+    // Lists the page's clips; the one chosen becomes the address.
+    void chooseClip();
+    // While the clip list is up (for tests that answer it).
+    ClipChooser* clipChooser() const { return m_clipChooser; }
     void runDeferredStartup(); // the first-run windows, then the settings file
     void tickJob();
     bool mayClose() const;
@@ -91,6 +99,7 @@ private:
     QTimer* m_jobTimer = nullptr;
     QTimer* m_startupTimer = nullptr;
     QMenu* m_helpMenu = nullptr;
+    ClipChooser* m_clipChooser = nullptr;
     // While the report of a failed tick is up, later ticks wait their turn
     // instead of piling more reports on top of it.
     bool m_inTick = false;
