@@ -47,9 +47,31 @@ echo "== a fresh 32-bit prefix"
 wineboot -i >/dev/null 2>&1
 wineserver -w
 
+# An HTTPS stand-in for the suite's TLS test: a test authority and its
+# server certificate, and a stranger's authority that signed nothing of it.
+certs="$session/certificates"
+mkdir -p "$certs"
+key=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+(cd "$certs" &&
+  echo "subjectAltName=IP:127.0.0.1,DNS:localhost" >server.ext &&
+  openssl req -x509 "${key[@]}" -keyout ca.key -out ca.pem -days 2 -subj "/CN=Clipvane Test CA" &&
+  openssl req "${key[@]}" -keyout server.key -out server.csr -subj "/CN=127.0.0.1" &&
+  openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem \
+    -days 2 -extfile server.ext &&
+  openssl req -x509 "${key[@]}" -keyout stranger.key -out stranger.pem -days 2 \
+    -subj "/CN=Clipvane Stranger CA") >/dev/null 2>&1
+"$linux_build/bin/clipvane-standin" --port 0 --cache "$session/cache" \
+  --certificate "$certs/server.pem" --key "$certs/server.key" >"$session/https.log" 2>&1 &
+https_pid=$!
+for _ in $(seq 100); do grep -q "^Listening on" "$session/https.log" && break; sleep 0.1; done
+# By name: libcurl 7.88's Schannel side matches a certificate's DNS names only.
+export CLIPVANE_TEST_HTTPS="$(sed -n 's/^Listening on //p' "$session/https.log" | sed 's/127.0.0.1/localhost/')"
+export CLIPVANE_TEST_AUTHORITY="Z:$certs/ca.pem" CLIPVANE_TEST_STRANGER="Z:$certs/stranger.pem"
+
 echo "== the in-process suite under wine"
 (cd "$session" && wine "$here/build-win/bin/clipvane_windows_tests.exe" --gtest_brief=1) ||
   fail "the in-process suite"
+kill "$https_pid" 2>/dev/null || true
 
 echo "== clipvane-cli.exe against the stand-in"
 cp "$here/build-win/bin/clipvane-cli.exe" "$session/bin/"

@@ -24,7 +24,8 @@ int usage()
     std::fprintf(
         stderr, "usage: clipvane-standin [--port N] [--hosts-ini PATH] [--log PATH] [--cache DIR]\n"
                 "                        [--shared DIR] [--hls-rate BYTES-PER-SECOND] [--hls-clip "
-                "SxWxH]\n");
+                "SxWxH]\n"
+                "                        [--certificate PEM --key PEM] (HTTPS)\n");
     return 2;
 }
 
@@ -56,6 +57,10 @@ int main(int argc, char* argv[])
             options.cacheFolder = value;
         } else if (arg == "--shared") {
             options.sharedFolder = value;
+        } else if (arg == "--certificate") { // HTTPS with this certificate (PEM) and --key
+            options.certificateFile = value;
+        } else if (arg == "--key") {
+            options.keyFile = value;
         } else if (arg == "--hls-rate") {
             rate = std::atoll(value.c_str());
         } else if (arg == "--hls-clip") {
@@ -84,7 +89,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "clipvane-standin: cannot write %s\n", hostsIni.c_str());
         return 1;
     }
-    std::printf("Listening on http://%s\n", server.hostPort().c_str());
+    std::printf("Listening on %s://%s\n", options.certificateFile.empty() ? "http" : "https",
+                server.hostPort().c_str());
     for (const auto& clip : server.catalogue())
         std::printf("  %s  %s\n", server.pageAddress(clip).c_str(), clip.title.c_str());
     std::printf("Pages of today's web:\n");
