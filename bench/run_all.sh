@@ -302,6 +302,28 @@ row "limit: its bytes over 4 connections / ffmpeg" "$r (${least}s, $((bytes / 10
 sw=$(median "${six_wall[@]}")
 r=$(awk -v o="$sw" -v f="$fw" 'BEGIN {printf "%.2f", o / f}')
 row "HLS with --connections 6: ours / ffmpeg" "$r (${sw}s vs ${fw}s)" "-" "-"
+r=$(awk -v o="$hw" -v l="$least" 'BEGIN {printf "%.2f", o / l}')
+row "HLS: ours / its floor (bytes over 4 connections)" "$r (${hw}s vs ${least}s)" "<= 1.15" "$(verdict "$r" 1.15 "<=")"
+
+# DASH, the same 80 s of 720p at the HLS top's rate with its sound apart
+# (SegmentTimeline), over
+# the same four connections at 2 MB/s each, against its own floor.
+mpd="$base/dash/timeline/manifest.mpd"
+curl -s -o /dev/null "$mpd" # made on first request
+ours_dash() {
+  rm -rf "$work/dash"; mkdir -p "$work/dash"
+  HOME="$work/home" "$work/bin/clipvane-cli" --format original "$mpd" -o "$work/dash"
+}
+dash_wall=()
+for _ in 1 2 3; do
+  read -r w c < <(timed ours_dash); dash_wall+=("$w")
+done
+[ -n "$(ls "$work/dash")" ] || { echo "the DASH job saved nothing" >&2; exit 1; }
+dw=$(median "${dash_wall[@]}")
+dbytes=$(cat "$work/cache/dash-timeline"/*.m4s | wc -c)
+dleast=$(awk -v b="$dbytes" 'BEGIN {printf "%.3f", b / (4 * 2 * 1024 * 1024)}')
+r=$(awk -v o="$dw" -v l="$dleast" 'BEGIN {printf "%.2f", o / l}')
+row "DASH 80 s 720p: ours / its floor (4 connections)" "$r (${dw}s vs ${dleast}s, $((dbytes / 1048576)) MB)" "<= 1.15" "$(verdict "$r" 1.15 "<=")"
 if [ ${#yt_wall[@]} -gt 0 ]; then
   yw=$(median "${yt_wall[@]}"); yc=$(median "${yt_cpu[@]}")
   r=$(awk -v o="$hw" -v y="$yw" 'BEGIN {printf "%.2f", o / y}')

@@ -1383,36 +1383,15 @@ std::string Server::dashFolder(const std::string& kind)
     std::system(("rm -rf '" + folder + "'").c_str());
     ::mkdir(folder.c_str(), 0700);
     const std::string seconds = std::to_string(m_hlsSeconds);
-    std::vector<std::string> a = {"-f",
-                                  "lavfi",
-                                  "-i",
-                                  "testsrc=size=" + m_hlsSize + ":rate=25:duration=" + seconds,
-                                  "-f",
-                                  "lavfi",
-                                  "-i",
-                                  "sine=frequency=440:sample_rate=44100:duration=" + seconds,
-                                  "-map",
-                                  "0:v",
-                                  "-map",
-                                  "1:a",
-                                  "-c:v",
-                                  "libx264",
-                                  "-preset",
-                                  "ultrafast",
-                                  "-g",
-                                  "50",
-                                  "-pix_fmt",
-                                  "yuv420p",
-                                  "-c:a",
-                                  "aac",
-                                  "-b:a",
-                                  "96k",
-                                  "-f",
-                                  "dash",
-                                  "-seg_duration",
-                                  "2",
-                                  "-adaptation_sets",
-                                  "id=0,streams=v id=1,streams=a"};
+    std::vector<std::string> a = {
+        "-f", "lavfi", "-i", "testsrc=size=" + m_hlsSize + ":rate=25:duration=" + seconds, "-f",
+        "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=" + seconds, "-map", "0:v",
+        "-map", "1:a", "-c:v", "libx264", "-preset", "ultrafast", "-g", "50", "-pix_fmt", "yuv420p",
+        // The rate of the HLS ladder's top: the two
+        // kinds weigh the same in the benchmarks.
+        "-b:v", "2400k", "-minrate", "2400k", "-maxrate", "2400k", "-bufsize", "4800k",
+        "-x264-params", "nal-hrd=cbr", "-c:a", "aac", "-b:a", "96k", "-f", "dash", "-seg_duration",
+        "2", "-adaptation_sets", "id=0,streams=v id=1,streams=a"};
     bool made = false;
     if (kind == "timeline") {
         a.insert(a.end(), {"-use_template", "1", "-use_timeline", "1", "manifest.mpd"});
