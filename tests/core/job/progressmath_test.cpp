@@ -1,10 +1,10 @@
 #include "core/job/progressmath.h"
-#include "support/testenv.h"
 
-#include <QDir>
-#include <QFile>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace clipvane {
 namespace {
@@ -65,17 +65,25 @@ TEST(ProgressMath, OutputNamingTable)
         {"only numbered taken", {"[1]Sunset.AVI"}, {}, "Sunset"},
         {"gap", {"Sunset.AVI", "[2]Sunset.AVI"}, {}, "[1]Sunset"},
         {"folder does not count", {}, {"Sunset.AVI"}, "Sunset"},
+#ifdef _WIN32
+        // Windows' names know no letter case: the file would be the same.
+        {"lower-case extension is the same name", {"Sunset.avi"}, {}, "[1]Sunset"},
+#else
         {"lower-case extension is another name", {"Sunset.avi"}, {}, "Sunset"},
+#endif
     };
+    namespace fs = std::filesystem;
+    std::mt19937 random{std::random_device()()};
     for (const Case& c : cases) {
-        const QString folder = test::NewFolder(QStringLiteral("naming"));
+        const fs::path folder =
+            fs::temp_directory_path() / ("clipvane-naming-" + std::to_string(random()));
+        fs::create_directories(folder);
         for (const std::string& f : c.files)
-            test::WriteFile(folder + QLatin1Char('/') + QString::fromStdString(f), "x");
+            std::ofstream(folder / f) << "x";
         for (const std::string& d : c.folders)
-            QDir(folder).mkdir(QString::fromStdString(d));
-        EXPECT_EQ(UniqueOutputTitle(QFile::encodeName(folder).toStdString() + "/", "Sunset"),
-                  c.expected)
-            << c.name;
+            fs::create_directory(folder / d);
+        EXPECT_EQ(UniqueOutputTitle(folder.generic_string() + "/", "Sunset"), c.expected) << c.name;
+        fs::remove_all(folder);
     }
 }
 
