@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace {
@@ -32,7 +33,20 @@ int planned(clipvane::OutputFormat format, const std::string& input, const std::
     bool verifying = false;
     int status = 1;
     double sourceSeconds = -1;
+    // MP3, as a job makes it: ffmpeg at once, the description beside it.
+    const bool beside = format == OutputFormat::Mp3;
+    bool describing = beside;
+    bool converted = false;
+    std::function<void()> measure;
     MediaProbe probe(loop, [&](const Result<MediaStreams>& streams) {
+        if (describing) {
+            describing = false;
+            if (streams)
+                sourceSeconds = streams.value().seconds;
+            if (converted)
+                measure();
+            return;
+        }
         if (!streams) {
             loop.quit();
             return;
@@ -52,7 +66,7 @@ int planned(clipvane::OutputFormat format, const std::string& input, const std::
         runner.startWithProgress("ffmpeg", arguments);
     });
     ConverterRunner::Events events;
-    events.ended = [&] {
+    measure = [&] {
         // As a job does: ffmpeg's own count of what it wrote, when it
         // reaches the source's end, spares reading the file.
         if (runner.exitCode() == 0 && sourceSeconds > 0 &&
@@ -64,7 +78,16 @@ int planned(clipvane::OutputFormat format, const std::string& input, const std::
         verifying = true;
         probe.start(output);
     };
+    events.ended = [&] {
+        converted = true;
+        if (!describing)
+            measure();
+    };
     runner.setEvents(events);
+    if (beside) {
+        arguments = FfmpegArguments({input}, PlanMp3OfFirstSound({}), output);
+        runner.startWithProgress("ffmpeg", arguments);
+    }
     probe.start(input);
     loop.run();
     const double seconds =

@@ -35,15 +35,12 @@ bool hasAdts(const MediaStreams& streams)
 // The sound alone: as MP3 (LAME's variable rate at quality 2, about 190
 // kbit/s, the title in an ID3v2.3 tag most players read), or copied as it
 // is into the file its kind is kept in.
-Result<ConversionPlan> PlanSound(OutputFormat format, const std::optional<MediaStream>& audio,
-                                 int audioInput, bool adts, const std::string& title)
+ConversionPlan PlanSound(OutputFormat format, const std::string& map, const std::string& codec,
+                         bool adts, const std::string& title)
 {
-    if (!audio)
-        return Failure{"the file holds no sound"};
     ConversionPlan plan;
     std::vector<std::string>& o = plan.options;
-    o.insert(o.end(), {"-map", std::to_string(audioInput) + ":" + std::to_string(audio->index),
-                       "-vn", "-sn", "-dn"});
+    o.insert(o.end(), {"-map", map, "-vn", "-sn", "-dn"});
     if (format == OutputFormat::Mp3) {
         o.insert(o.end(), {"-c:a", "libmp3lame", "-q:a", "2", "-map_metadata", "-1"});
         if (!title.empty())
@@ -53,7 +50,6 @@ Result<ConversionPlan> PlanSound(OutputFormat format, const std::optional<MediaS
         return plan;
     }
     o.insert(o.end(), {"-c:a", "copy"});
-    const std::string& codec = audio->codec;
     if (codec == "aac") {
         if (adts)
             o.insert(o.end(), {"-bsf:a", "aac_adtstoasc"});
@@ -125,11 +121,13 @@ Result<ConversionPlan> PlanConversion(OutputFormat format, const MediaStreams& s
 {
     const std::optional<MediaStream> audio = sound && sound->audio ? sound->audio : source.audio;
     const int audioInput = sound && sound->audio ? 1 : 0;
-    if (SoundOnly(format))
-        return PlanSound(format, audio, audioInput,
-                         audio && audio->codec == "aac" &&
-                             hasAdts(audioInput == 1 && sound ? *sound : source),
-                         title);
+    if (SoundOnly(format)) {
+        if (!audio)
+            return Failure{"the file holds no sound"};
+        return PlanSound(
+            format, std::to_string(audioInput) + ":" + std::to_string(audio->index), audio->codec,
+            audio->codec == "aac" && hasAdts(audioInput == 1 && sound ? *sound : source), title);
+    }
     const std::optional<MediaStream>& video = source.video;
     if (!video && !audio)
         return Failure{"the file holds neither video nor sound"};
@@ -177,6 +175,11 @@ Result<ConversionPlan> PlanConversion(OutputFormat format, const MediaStreams& s
     o.insert(o.end(), {"-movflags", "+faststart", "-f", "mp4"});
     plan.extension = video ? ".mp4" : ".m4a";
     return plan;
+}
+
+ConversionPlan PlanMp3OfFirstSound(const std::string& title)
+{
+    return PlanSound(OutputFormat::Mp3, "0:a:0", {}, false, title);
 }
 
 std::vector<std::string> FfmpegArguments(const std::vector<std::string>& inputs,

@@ -50,6 +50,11 @@ struct ConversionPlan
                                                     const MediaStreams* sound = nullptr,
                                                     const std::string& title = {});
 
+// MP3 of the first sound stream of the one input: nothing a description of
+// the file says changes it, so ffmpeg can start before one is read (a file
+// without sound fails in ffmpeg).
+ConversionPlan PlanMp3OfFirstSound(const std::string& title);
+
 // ffmpeg's whole command line for a plan, with its progress as "key=value"
 // lines on its standard output and nothing but errors on its standard error.
 std::vector<std::string> FfmpegArguments(const std::vector<std::string>& inputs,

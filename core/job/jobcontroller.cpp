@@ -42,7 +42,9 @@ JobController::JobController(Executor& executor, JobView& view, std::unique_ptr<
       m_folders(std::move(folders)), m_converter(std::make_unique<ConverterRunner>(executor)),
       m_probe(std::make_unique<MediaProbe>(executor, [this](const Result<MediaStreams>& streams) {
           guarded([this, &streams] {
-              if (m_job.stage == JobStage::Probing)
+              if (m_probingBeside)
+                  probedBeside(streams);
+              else if (m_job.stage == JobStage::Probing)
                   sourceProbed(streams);
               else if (m_job.stage == JobStage::Verifying)
                   outputProbed(streams);
@@ -204,6 +206,8 @@ void JobController::start(const JobRequest& request)
     m_request = request;
     m_extension = request.format == OutputFormat::Avi ? ".AVI" : ".mp4";
     m_sourceSeconds = -1;
+    m_probingBeside = false;
+    m_endAwaitingSource = false;
     m_verified = false;
     m_status = {};
     m_job.stage = JobStage::Resolving;
@@ -350,6 +354,23 @@ void JobController::startConversion()
         startAdapter();
         return;
     }
+    if (m_request.format == OutputFormat::Mp3 && !m_separateSound) {
+        // MP3 needs nothing the description says: ffmpeg starts at once,
+        // and the description, read beside it, gives the gauges their
+        // length and the result its measure.
+        const ConversionPlan plan = PlanMp3OfFirstSound(m_job.title);
+        m_extension = plan.extension;
+        m_sourceSeconds = -1;
+        platform::DeleteFile(convertedPath());
+        m_job.stage = JobStage::StartingConversion;
+        m_converter->startWithProgress(
+            ConverterProgram(m_folders.tool, "ffmpeg"),
+            FfmpegArguments({m_folders.download()}, plan, convertedPath()));
+        m_probingBeside = true;
+        m_endAwaitingSource = false;
+        m_probe->start(m_folders.download());
+        return;
+    }
     // The other formats depend on what the download holds.
     m_job.stage = JobStage::Probing;
     m_videoStreams.reset();
@@ -391,6 +412,19 @@ void JobController::sourceProbed(const Result<MediaStreams>& streams)
         inputs.push_back(m_folders.sound());
     m_converter->startWithProgress(ConverterProgram(m_folders.tool, "ffmpeg"),
                                    FfmpegArguments(inputs, plan.value(), convertedPath()));
+}
+
+void JobController::probedBeside(const Result<MediaStreams>& streams)
+{
+    m_probingBeside = false;
+    if (streams)
+        m_sourceSeconds = streams.value().seconds;
+    if (m_job.stage == JobStage::Converting && m_job.durationSeconds == 0 && m_sourceSeconds > 0)
+        m_job.durationSeconds = static_cast<std::int32_t>(std::min(m_sourceSeconds, 1e9));
+    if (m_endAwaitingSource) {
+        m_endAwaitingSource = false;
+        measureConverted();
+    }
 }
 
 void JobController::outputProbed(const Result<MediaStreams>& streams)
@@ -439,6 +473,20 @@ void JobController::conversionEnded()
     }
     if (m_job.stage != JobStage::Converting && m_job.stage != JobStage::StartingConversion)
         return;
+    if (m_probingBeside && (m_job.cancelled || !ConvertedAsItSays(converterReport()))) {
+        m_probe->stop();
+        m_probingBeside = false;
+    }
+    if (m_probingBeside) {
+        // The source's length is still being read: the measure waits for it.
+        m_endAwaitingSource = true;
+        return;
+    }
+    measureConverted();
+}
+
+void JobController::measureConverted()
+{
     // A file that ffmpeg says it wrote is measured before it is called done:
     // by ffmpeg's own count of the clip's time it wrote when that reaches the
     // source's end, else by reading the file.
@@ -505,6 +553,14 @@ void JobController::cancel()
     case JobStage::Merging:
     case JobStage::StartingConversion:
     case JobStage::Converting:
+        if (m_endAwaitingSource) {
+            // The converter is done; only the description was awaited.
+            m_probe->stop();
+            m_probingBeside = false;
+            m_endAwaitingSource = false;
+            finishJob();
+            break;
+        }
         if (m_converter)
             m_converter->stop();
         break;

@@ -104,6 +104,8 @@ private:
     void startAdapter();
     void sourceProbed(const Result<MediaStreams>& streams);
     void conversionDescribed();
+    void probedBeside(const Result<MediaStreams>& streams);
+    void measureConverted();
     void outputProbed(const Result<MediaStreams>& streams);
     void conversionEnded();
     void finishJob();
@@ -140,6 +142,10 @@ private:
     // format chose; and the source's length, which the result must keep.
     std::string m_extension = ".AVI";
     double m_sourceSeconds = -1;
+    // The download's description read beside a conversion that did not
+    // wait for it (MP3); the conversion's end waits for it when it is first.
+    bool m_probingBeside = false;
+    bool m_endAwaitingSource = false;
     bool m_verified = false;
     bool m_separateSound = false;               // the download brought its sound apart: temp.sound
     std::int64_t m_streamMilliseconds = 0;      // of an HLS stream, 0 otherwise
