@@ -15,6 +15,7 @@
 #include "platform/singleinstance.h"
 #include "platform/terminal.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -150,7 +151,7 @@ void PrintSummary(ConsoleJobView& view, const std::vector<PageResult>& results, 
 // "1:05" or "1:02:05".
 std::string ClockText(double seconds)
 {
-    const long long whole = static_cast<long long>(seconds + 0.5);
+    const long long whole = std::llround(seconds);
     const long long h = whole / 3600, m = whole / 60 % 60, sec = whole % 60;
     char text[32];
     if (h > 0)

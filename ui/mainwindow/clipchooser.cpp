@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTime>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace clipvane {
 
@@ -40,7 +41,7 @@ QString ClipLine(const PageClip& clip, bool main)
     if (clip.width > 0 && clip.height > 0)
         parts << QString::number(clip.width) + QLatin1Char('x') + QString::number(clip.height);
     if (clip.seconds >= 0) {
-        const QTime length = QTime(0, 0).addSecs(static_cast<int>(clip.seconds + 0.5));
+        const QTime length = QTime(0, 0).addSecs(static_cast<int>(std::lround(clip.seconds)));
         parts << length.toString(clip.seconds >= 3600 ? QStringLiteral("h:mm:ss")
                                                       : QStringLiteral("m:ss"));
     }
