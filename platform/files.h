@@ -30,6 +30,8 @@ public:
 
 private:
     Status flush();
+    // Every byte to the file at once, or why not: each system's own.
+    Status writeThrough(const char* data, std::size_t size);
 
     NativeHandle m_file = kNoHandle;
     std::string m_buffer;

@@ -1,7 +1,30 @@
 #include "platform/tcpconnection.h"
 
-// What reads the buffer is the same everywhere; each system fills it.
+// What reads the buffer, and the patience of each wait, are the same
+// everywhere; each system fills the buffer.
 namespace clipvane::platform {
+
+namespace {
+
+constexpr int kStopLookMs = 100;
+
+} // namespace
+
+bool detail::WaitInTurns(int timeoutMs, const std::atomic<bool>* stop,
+                         const std::function<int(int milliseconds)>& once)
+{
+    for (int left = timeoutMs;;) {
+        if (stop && stop->load())
+            return false;
+        const int slice = left < kStopLookMs ? left : kStopLookMs;
+        const int ready = once(slice);
+        if (ready != 0)
+            return ready > 0;
+        left -= slice;
+        if (left <= 0)
+            return false;
+    }
+}
 
 std::optional<std::string> TcpConnection::line()
 {

@@ -3,6 +3,7 @@
 #include "platform/nativehandle.h"
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -38,5 +39,15 @@ private:
     std::string m_buffer;
     bool m_closedCleanly = false;
 };
+
+namespace detail {
+
+// For each system's body: waits up to `timeoutMs` in short turns, looking at
+// `stop` between them; `once(ms)` waits one turn and says 1 (ready), 0 (not
+// yet) or -1 (failed).
+bool WaitInTurns(int timeoutMs, const std::atomic<bool>* stop,
+                 const std::function<int(int milliseconds)>& once);
+
+} // namespace detail
 
 } // namespace clipvane::platform

@@ -49,44 +49,17 @@ Status ExclusiveFile::create(const std::string& path)
     return {};
 }
 
-Status ExclusiveFile::write(const char* data, std::size_t size)
+Status ExclusiveFile::writeThrough(const char* data, std::size_t size)
 {
-    constexpr std::size_t kBuffer = std::size_t{64} * 1024;
-    if (m_buffer.empty() && size >= kBuffer) {
-        // Large enough already: straight to the file, without a copy.
-        while (size > 0) {
-            const ssize_t n = ::write(static_cast<int>(m_file), data, size);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return writeError(n < 0 ? errno : ENOSPC);
-            data += n;
-            size -= static_cast<std::size_t>(n);
-        }
-        return {};
-    }
-    m_buffer.append(data, size);
-    if (m_buffer.size() >= kBuffer)
-        return flush();
-    return {};
-}
-
-Status ExclusiveFile::flush()
-{
-    const char* data = m_buffer.data();
-    std::size_t size = m_buffer.size();
     while (size > 0) {
         const ssize_t n = ::write(static_cast<int>(m_file), data, size);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            m_buffer.clear();
+        if (n <= 0)
             return writeError(n < 0 ? errno : ENOSPC);
-        }
         data += n;
         size -= static_cast<std::size_t>(n);
     }
-    m_buffer.clear();
     return {};
 }
 

@@ -10,8 +10,6 @@ namespace clipvane::platform {
 
 namespace {
 
-constexpr int kStopLookMs = 100;
-
 bool connectedWell(int fd)
 {
     int error = 0;
@@ -27,20 +25,11 @@ int Fd(NativeHandle handle)
 // Whether `events` came within `timeoutMs`, looking at the stop between.
 bool WaitFor(int fd, short events, int timeoutMs, const std::atomic<bool>* stop)
 {
-    for (int left = timeoutMs;;) {
-        if (stop && stop->load())
-            return false;
+    return detail::WaitInTurns(timeoutMs, stop, [fd, events](int slice) {
         pollfd p{fd, events, 0};
-        const int slice = left < kStopLookMs ? left : kStopLookMs;
         const int ready = ::poll(&p, 1, slice);
-        if (ready > 0)
-            return true;
-        if (ready < 0 && errno != EINTR)
-            return false;
-        left -= slice;
-        if (left <= 0)
-            return false;
-    }
+        return ready > 0 ? 1 : ready < 0 && errno != EINTR ? -1 : 0;
+    });
 }
 
 } // namespace

@@ -75,25 +75,9 @@ Status ExclusiveFile::create(const std::string& path)
     return {};
 }
 
-Status ExclusiveFile::write(const char* data, std::size_t size)
+Status ExclusiveFile::writeThrough(const char* data, std::size_t size)
 {
-    constexpr std::size_t kBuffer = std::size_t{64} * 1024;
-    if (m_buffer.empty() && size >= kBuffer) {
-        if (const DWORD error = writeAll(Handle(m_file), data, size); error != 0)
-            return writeError(error);
-        return {};
-    }
-    m_buffer.append(data, size);
-    if (m_buffer.size() >= kBuffer)
-        return flush();
-    return {};
-}
-
-Status ExclusiveFile::flush()
-{
-    const DWORD error = writeAll(Handle(m_file), m_buffer.data(), m_buffer.size());
-    m_buffer.clear();
-    if (error != 0)
+    if (const DWORD error = writeAll(Handle(m_file), data, size); error != 0)
         return writeError(error);
     return {};
 }

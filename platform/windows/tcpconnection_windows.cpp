@@ -8,8 +8,6 @@ namespace clipvane::platform {
 
 namespace {
 
-constexpr int kStopLookMs = 100;
-
 // Windows sockets need their library started once per process; it stays
 // started until the process ends.
 bool socketsReady()
@@ -30,10 +28,7 @@ SOCKET Sock(NativeHandle handle)
 // writable) within `timeoutMs`, looking at the stop between.
 bool WaitFor(SOCKET socket, bool write, int timeoutMs, const std::atomic<bool>* stop)
 {
-    for (int left = timeoutMs;;) {
-        if (stop && stop->load())
-            return false;
-        const int slice = left < kStopLookMs ? left : kStopLookMs;
+    return detail::WaitInTurns(timeoutMs, stop, [socket, write](int slice) {
         fd_set ready;
         fd_set failed;
         FD_ZERO(&ready);
@@ -44,13 +39,11 @@ bool WaitFor(SOCKET socket, bool write, int timeoutMs, const std::atomic<bool>* 
         const int n = ::select(0, write ? nullptr : &ready, write ? &ready : nullptr,
                                write ? &failed : nullptr, &wait);
         if (n == SOCKET_ERROR)
-            return false;
+            return -1;
         if (n > 0)
-            return FD_ISSET(socket, &ready) != 0;
-        left -= slice;
-        if (left <= 0)
-            return false;
-    }
+            return FD_ISSET(socket, &ready) ? 1 : -1;
+        return 0;
+    });
 }
 
 } // namespace
