@@ -1,6 +1,6 @@
 #include "ui/common/messages.h"
 
-#include "ui/common/apptitle.h"
+#include "core/base/messagetext.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -26,14 +26,6 @@ void show(const QString& caption, const std::string& text, BoxIcon icon)
 }
 
 } // namespace
-
-std::string WithReportPeriod(const std::string& message)
-{
-    if (!message.empty() &&
-        static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))
-        return message + ".";
-    return message;
-}
 
 void ShowMessage(const std::string& text)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/messagetext.h"
+
 #include <QString>
 #include <string>
 #include <vector>
@@ -32,10 +34,6 @@ void ShowExceptionReport(const std::string& message);
 
 // The folder chooser's error box: a stop icon, OK only.
 void ShowErrorBox(const std::string& text);
-
-// A period is appended when the last character's code lies above that of the
-// period, so texts ending in "." or ")" stay as they are.
-std::string WithReportPeriod(const std::string& message);
 
 // Test seam: while recording, boxes are stored instead of shown.
 class MessageBoxRecorder

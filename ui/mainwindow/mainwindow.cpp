@@ -10,7 +10,7 @@
 #include "core/source/servicehosts.h"
 #include "platform/folders.h"
 #include "ui/about/aboutbox.h"
-#include "ui/common/apptitle.h"
+#include "core/base/messagetext.h"
 #include "ui/common/desktopshell.h"
 #include "ui/common/guard.h"
 #include "ui/common/messages.h"

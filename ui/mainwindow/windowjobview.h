@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/job/jobview.h"
-#include "ui/progress/progresswording.h"
+#include "core/job/progresswording.h"
 
 namespace clipvane {
 

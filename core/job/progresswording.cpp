@@ -1,4 +1,4 @@
-#include "ui/progress/progresswording.h"
+#include "core/job/progresswording.h"
 
 #include "core/download/kilobytes.h"
 
