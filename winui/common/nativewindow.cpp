@@ -1,0 +1,172 @@
+#include "winui/common/nativewindow.h"
+
+#include "platform/windows/wide.h"
+
+namespace clipvane::winui {
+
+using platform::windows::Wide;
+
+namespace {
+
+constexpr wchar_t kFrameClass[] = L"ClipvaneFrame";
+constexpr wchar_t kChildClass[] = L"ClipvaneControl";
+
+ATOM g_frameAtom = 0;
+
+void registerClasses()
+{
+    static const bool registered = [] {
+        WNDCLASSEXW kind{};
+        kind.cbSize = sizeof kind;
+        kind.lpfnWndProc = WindowProcedure;
+        kind.hInstance = ::GetModuleHandleW(nullptr);
+        kind.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
+        kind.hIcon = ::LoadIconW(kind.hInstance, MAKEINTRESOURCEW(1));
+        kind.lpszClassName = kFrameClass;
+        g_frameAtom = ::RegisterClassExW(&kind);
+        kind.hIcon = nullptr;
+        kind.lpszClassName = kChildClass;
+        return g_frameAtom != 0 && ::RegisterClassExW(&kind) != 0;
+    }();
+    (void)registered;
+}
+
+} // namespace
+
+LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* created = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        auto* self = static_cast<NativeWindow*>(created->lpCreateParams);
+        self->m_window = window;
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<NativeWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self)
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        self->m_window = nullptr;
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    return self->handleMessage(message, wParam, lParam);
+}
+
+NativeWindow::~NativeWindow()
+{
+    if (m_window) {
+        ::SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
+        ::DestroyWindow(m_window);
+    }
+    if (m_ownBrush)
+        ::DeleteObject(m_brush);
+}
+
+void NativeWindow::show()
+{
+    ::ShowWindow(m_window, SW_SHOW);
+    ::SetForegroundWindow(m_window);
+}
+
+void NativeWindow::hide()
+{
+    ::ShowWindow(m_window, SW_HIDE);
+}
+
+bool NativeWindow::visible() const
+{
+    return m_window && ::IsWindowVisible(m_window);
+}
+
+void NativeWindow::createFrame(const char* layoutName, const std::string& caption, DWORD style,
+                               DWORD extendedStyle, int clientWidth, int clientHeight,
+                               COLORREF background)
+{
+    registerClasses();
+    m_layoutName = layoutName;
+    if (background == CLR_INVALID) {
+        m_brush = ::GetSysColorBrush(COLOR_BTNFACE);
+    } else {
+        m_brush = ::CreateSolidBrush(background);
+        m_ownBrush = true;
+    }
+    RECT frame{0, 0, clientWidth, clientHeight};
+    ::AdjustWindowRectEx(&frame, style, FALSE, extendedStyle);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    // Centred on the desktop's work area, as every window first appears.
+    RECT work{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int left = work.left + (work.right - work.left - width) / 2;
+    const int top = work.top + (work.bottom - work.top - height) / 2;
+    ::CreateWindowExW(extendedStyle, kFrameClass, Wide(caption).c_str(), style, left, top, width,
+                      height, nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
+}
+
+void NativeWindow::createChild(HWND parent, int id, int left, int top, int width, int height,
+                               DWORD style)
+{
+    registerClasses();
+    ::CreateWindowExW(0, kChildClass, L"", WS_CHILD | WS_VISIBLE | style, left, top, width, height,
+                      parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                      ::GetModuleHandleW(nullptr), this);
+}
+
+LRESULT NativeWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+        return 0;
+    case WM_CLOSE:
+        closeRequested();
+        return 0;
+    case WM_ERASEBKGND: {
+        RECT area{};
+        ::GetClientRect(m_window, &area);
+        ::FillRect(reinterpret_cast<HDC>(wParam), &area, m_brush);
+        return 1;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+        // Labels and check boxes stand on the window's own colour.
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, RGB(0, 0, 0));
+        return reinterpret_cast<LRESULT>(m_brush);
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT painting{};
+        HDC dc = ::BeginPaint(m_window, &painting);
+        paint(dc);
+        ::EndPaint(m_window, &painting);
+        return 0;
+    }
+    default:
+        return ::DefWindowProcW(m_window, message, wParam, lParam);
+    }
+}
+
+bool IsProgramFrame(HWND window)
+{
+    return window && g_frameAtom != 0 &&
+           static_cast<ATOM>(::GetClassLongPtrW(window, GCW_ATOM)) == g_frameAtom;
+}
+
+bool PumpMessage(int& exitCode)
+{
+    MSG message{};
+    const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0 || got == -1) {
+        exitCode = got == 0 ? static_cast<int>(message.wParam) : 1;
+        return false;
+    }
+    HWND root = message.hwnd ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    if (IsProgramFrame(root) && ::IsDialogMessageW(root, &message))
+        return true;
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+    return true;
+}
+
+} // namespace clipvane::winui

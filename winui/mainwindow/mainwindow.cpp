@@ -1,0 +1,407 @@
+#include "winui/mainwindow/mainwindow.h"
+
+#include "core/base/error.h"
+#include "core/base/messagetext.h"
+#include "core/firstrun/firstrunsteps.h"
+#include "core/job/jobcontroller.h"
+#include "core/job/jobstartup.h"
+#include "core/settings/outputfolder.h"
+#include "core/settings/preferences.h"
+#include "core/settings/settingsfile.h"
+#include "core/source/servicehosts.h"
+#include "platform/folders.h"
+#include "platform/windows/wide.h"
+#include "winui/about/aboutbox.h"
+#include "winui/common/controls.h"
+#include "winui/firstrun/firstrunwindows.h"
+#include "winui/mainwindow/windowjobview.h"
+#include "winui/progress/progresswindow.h"
+
+#include <commctrl.h>
+#include <iterator>
+
+namespace clipvane::winui {
+
+namespace {
+
+constexpr COLORREF kSkyBlue = RGB(176, 206, 241);
+
+// The Save as choices, in the order OutputFormat counts them.
+constexpr const char* kFormats[] = {"AVI", "MP4", "Original", "MP3", "Sound (original)"};
+
+} // namespace
+
+// Applies "set.txt" to this window: the folder through the field (so its rule
+// runs), the edges by moving the window at once.
+class MainWindow::Settings : public SettingsTarget
+{
+public:
+    explicit Settings(MainWindow& window) : m_window(window) {}
+    void setOutputFolder(const std::string& folder) override { m_window.setOutputFolder(folder); }
+    void setTop(std::int32_t top) override
+    {
+        MoveFrameTo(m_window.handle(), frame().left, static_cast<int>(top));
+    }
+    void setLeft(std::int32_t left) override
+    {
+        MoveFrameTo(m_window.handle(), static_cast<int>(left), frame().top);
+    }
+
+private:
+    RECT frame() const
+    {
+        RECT place{};
+        ::GetWindowRect(m_window.handle(), &place);
+        return place;
+    }
+    MainWindow& m_window;
+};
+
+// The first-run windows come before the settings, each shown modally with
+// the main window out of the way.
+class MainWindow::FirstRun : public FirstRunHost
+{
+public:
+    explicit FirstRun(MainWindow& window) : m_window(window) {}
+    void hideMainWindow() override { m_window.hide(); }
+    void showMainWindow() override { m_window.show(); }
+    void showFirewallWindow() override
+    {
+        if (m_window.m_firewallProbe)
+            m_window.m_firewallProbe->runModal(m_window.handle());
+    }
+    void showCodecWindow() override
+    {
+        if (m_window.m_codecOffer)
+            m_window.m_codecOffer->runModal(m_window.handle());
+    }
+
+private:
+    MainWindow& m_window;
+};
+
+MainWindow::MainWindow()
+    : m_jobView(std::make_unique<WindowJobView>(*this)), m_jobTimer(m_executor),
+      m_startupTimer(m_executor)
+{
+    createFrame("TForm1", kApplicationTitle,
+                WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
+                WS_EX_CONTROLPARENT, 408, 253, kSkyBlue);
+    HWND window = handle();
+    m_banner = LoadPicture(L"BANNER");
+    m_startGlyph = LoadPicture(L"STARTGLYPH");
+    m_helpGlyph = LoadPicture(L"HELPGLYPH");
+    m_fieldBrush = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+
+    m_help.create(window, sSpeedButton2, "Help", 336, 8, 57, 49, m_helpGlyph,
+                  SpeedButton::GlyphPlace::Above, false);
+    SizeToText(AddControl(window, L"STATIC", "MySpaceTV URL:", SS_NOPREFIX, 8, 72, 102, 13, sLabel1,
+                          InterfaceFont(true)));
+    HWND address = AddControl(window, L"EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, 8, 88, 385, 21,
+                              sEdit1, InterfaceFont(), WS_EX_CLIENTEDGE);
+    ::SendMessageW(address, EM_SETLIMITTEXT, 0, 0); // no limit
+    AddControl(window, L"STATIC", "Example: " + ExamplePageAddress(CurrentHosts()), SS_NOPREFIX, 8,
+               112, 340, 13, sLabel2, InterfaceFont());
+    m_start.create(window, sSpeedButton1, "Start", 280, 144, 113, 35, m_startGlyph,
+                   SpeedButton::GlyphPlace::Left, true);
+    SizeToText(AddControl(window, L"STATIC", "Save as:", SS_NOPREFIX, 8, 154, 52, 13, sLabel4,
+                          InterfaceFont(true)));
+    HWND formats = AddControl(window, L"COMBOBOX", "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
+                              64, 150, 121, 150, sComboBox1, InterfaceFont());
+    for (const char* format : kFormats)
+        ::SendMessageW(formats, CB_ADDSTRING, 0,
+                       reinterpret_cast<LPARAM>(platform::windows::Wide(format).c_str()));
+    // The closed box is 21 pixels high, as the layout has it.
+    ::SendMessageW(formats, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 15);
+    SizeToText(AddControl(window, L"STATIC", "Output Folder:", SS_NOPREFIX, 8, 184, 82, 13, sLabel3,
+                          InterfaceFont(true)));
+    HWND openWhenDone =
+        AddControl(window, L"BUTTON", "Open video file when process completes",
+                   WS_TABSTOP | BS_AUTOCHECKBOX, 8, 224, 219, 20, sCheckBox1, InterfaceFont());
+    ::SendMessageW(openWhenDone, BM_SETCHECK, BST_CHECKED, 0);
+    m_folder.create(window, sDirectoryEdit1, 8, 200, 385, 21,
+                    [this] { Guarded([this] { keepOutputFolderNormal(); }); });
+    // Until something better is known; the field's rule wants a folder.
+    setOutputFolder(platform::PathForDisplay(platform::HomeFolder()));
+    Guarded([this] { setOutputFormat(Preferences().outputFormat()); });
+
+    m_jobTimer.start(1000, true, [this] {
+        if (m_inTick)
+            return;
+        m_inTick = true;
+        Guarded([this] { tickJob(); });
+        m_inTick = false;
+    });
+    m_startupTimer.start(1000, false, [this] { Guarded([this] { runDeferredStartup(); }); });
+    Guarded([this] { prepareJobs(); });
+}
+
+MainWindow::~MainWindow()
+{
+    Guarded([this] { saveSettings(); });
+    if (m_banner)
+        ::DeleteObject(m_banner);
+    if (m_startGlyph)
+        ::DeleteObject(m_startGlyph);
+    if (m_helpGlyph)
+        ::DeleteObject(m_helpGlyph);
+}
+
+void MainWindow::attachWindows(ProgressWindow* progress, CodecOfferWindow* codecOffer,
+                               FirewallProbeWindow* firewallProbe, AboutBox* about)
+{
+    m_progress = progress;
+    m_codecOffer = codecOffer;
+    m_firewallProbe = firewallProbe;
+    m_about = about;
+    m_jobView->setProgressWindow(progress);
+    if (progress)
+        progress->setController(m_job.get());
+}
+
+LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The folder field is read-only, yet white like the address field.
+    if (message == WM_CTLCOLORSTATIC && reinterpret_cast<HWND>(lParam) == m_folder.handle()) {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        ::SetBkColor(dc, RGB(255, 255, 255));
+        ::SetTextColor(dc, RGB(0, 0, 0));
+        return reinterpret_cast<LRESULT>(m_fieldBrush);
+    }
+    return NativeWindow::handleMessage(message, wParam, lParam);
+}
+
+void MainWindow::command(int id, int code, HWND /*control*/)
+{
+    switch (id) {
+    case sSpeedButton1:
+        Guarded([this] { startJob(); });
+        break;
+    case sSpeedButton2:
+        Guarded([this] { showHelpMenu(); });
+        break;
+    case sComboBox1:
+        if (code == CBN_SELCHANGE)
+            Guarded([this] { Preferences().setOutputFormat(outputFormat()); });
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::paint(HDC dc)
+{
+    DrawPicture(dc, m_banner, 8, 8, true);
+}
+
+void MainWindow::prepareJobs()
+{
+    StartupProblems problems;
+    // The converter tool is installed while the window comes up; a failure
+    // is reported as it was when the install held the window.
+    m_job = StartJobSystem(m_executor, *m_jobView, CurrentHosts(), problems,
+                           [](const std::string& problem) {
+                               if (!problem.empty())
+                                   Guarded([&problem] { throw FileError(problem); });
+                           });
+    if (!problems.tempFolder.empty())
+        ShowMessage(problems.tempFolder);
+
+    const std::string desktop = platform::DesktopFolder();
+    if (desktop.empty() || !platform::FolderExists(desktop))
+        return;
+    setOutputFolder(platform::PathForDisplay(desktop + "/"));
+}
+
+void MainWindow::runDeferredStartup()
+{
+    m_startupTimer.stop();
+    FirstRun firstRun(*this);
+    RunFirstRunWindows(platform::SettingsFolder(), firstRun);
+    Settings target(*this);
+    try {
+        ApplySettingsFile(platform::SettingsFolder() + "set.txt", target);
+    } catch (...) {
+        keepReachable();
+        throw;
+    }
+    keepReachable();
+}
+
+void MainWindow::keepReachable()
+{
+    // A place saved on another monitor layout (or by hand) that lies off
+    // every screen would leave the window where nobody can reach it.
+    if (!ReachableOnAScreen(handle()))
+        CentreOnScreen(handle());
+}
+
+void MainWindow::tickJob()
+{
+    if (m_job)
+        m_job->tick();
+}
+
+bool MainWindow::mayClose() const
+{
+    return !m_job || !m_job->busy();
+}
+
+void MainWindow::saveSettings()
+{
+    // The converter goes first: the settings are the last thing of a run.
+    if (m_job)
+        m_job->releaseConverter();
+    RECT frame{};
+    ::GetWindowRect(handle(), &frame);
+    if (::IsIconic(handle())) {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        ::GetWindowPlacement(handle(), &placement);
+        frame = placement.rcNormalPosition;
+    }
+    WriteSettingsFile(platform::SettingsFolder() + "set.txt", outputFolder(), frame.top,
+                      frame.left);
+}
+
+void MainWindow::closeRequested()
+{
+    bool allowed = false;
+    Guarded([&] { allowed = mayClose(); });
+    if (!allowed)
+        return;
+    // The windows stay until the program ends: the settings are written from
+    // this one after the loop and the instance's guard are done.
+    hide();
+    ::PostQuitMessage(0);
+}
+
+void MainWindow::requestClose()
+{
+    ::SendMessageW(handle(), WM_CLOSE, 0, 0);
+}
+
+void MainWindow::startJob()
+{
+    if (!m_job)
+        return;
+    // A folder that is not there (or not a folder, or not ours to write)
+    // is said at once, not after the whole download and conversion.
+    const std::string folder = platform::ProgramPathFrom(outputFolder());
+    if (!m_job->busy()) {
+        if (const std::string problem = OutputFolderProblem(folder); !problem.empty()) {
+            ShowMessage(platform::PathForDisplay(problem));
+            return;
+        }
+    }
+    m_job->start({address(), folder, outputFormat()});
+}
+
+void MainWindow::showHelpMenu()
+{
+    HMENU menu = ::CreatePopupMenu();
+    ::AppendMenuW(menu, MF_STRING, Contents1, L"&Contents");
+    ::AppendMenuW(menu, MF_STRING, AboutTolrand1, L"&About Clipvane...");
+    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(menu, MF_STRING, VisitTolrandWebSite1, L"&Visit Tolrand Web Site ->");
+    POINT pointer{};
+    ::GetCursorPos(&pointer);
+    const int chosen = static_cast<int>(
+        ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_NONOTIFY,
+                         pointer.x, pointer.y, 0, handle(), nullptr));
+    ::DestroyMenu(menu);
+    if (chosen != 0)
+        runMenuItem(chosen);
+}
+
+void MainWindow::runMenuItem(int item)
+{
+    switch (item) {
+    case Contents1:
+        openHelpPage();
+        break;
+    case AboutTolrand1:
+        showAboutBox();
+        break;
+    case VisitTolrandWebSite1:
+        visitWebSite();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::openHelpPage()
+{
+    OpenDocument(platform::HelpPage());
+}
+
+void MainWindow::showAboutBox()
+{
+    if (m_about)
+        m_about->runModal(handle());
+}
+
+void MainWindow::visitWebSite()
+{
+    OpenWebAddress(ProductPageAddress(CurrentHosts()));
+}
+
+void MainWindow::keepOutputFolderNormal()
+{
+    const std::string text = outputFolder();
+    const std::string normal =
+        platform::PathForDisplay(NormalizeOutputFolder(platform::ProgramPathFrom(text)));
+    if (normal != text)
+        setOutputFolder(normal);
+}
+
+std::string MainWindow::outputFolder() const
+{
+    return m_folder.folder();
+}
+
+void MainWindow::setOutputFolder(const std::string& folder)
+{
+    m_folder.setFolder(folder);
+}
+
+std::string MainWindow::address() const
+{
+    return TextOf(control(sEdit1));
+}
+
+void MainWindow::setAddress(const std::string& address)
+{
+    SetText(control(sEdit1), address);
+}
+
+void MainWindow::clearAddress()
+{
+    SetText(control(sEdit1), "");
+}
+
+bool MainWindow::openWhenDone() const
+{
+    return ::SendMessageW(control(sCheckBox1), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+OutputFormat MainWindow::outputFormat() const
+{
+    const auto index = ::SendMessageW(control(sComboBox1), CB_GETCURSEL, 0, 0);
+    return index > 0 && index < static_cast<LRESULT>(std::size(kFormats))
+               ? static_cast<OutputFormat>(index)
+               : OutputFormat::Avi;
+}
+
+void MainWindow::setOutputFormat(OutputFormat format)
+{
+    ::SendMessageW(control(sComboBox1), CB_SETCURSEL, static_cast<WPARAM>(format), 0);
+}
+
+HWND MainWindow::control(int id) const
+{
+    return ::GetDlgItem(handle(), id);
+}
+
+} // namespace clipvane::winui

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "core/conversion/outputformat.h"
+#include "platform/executor.h"
+#include "platform/windows/windowexecutor.h"
+#include "winui/common/folderfield.h"
+#include "winui/common/nativewindow.h"
+#include "winui/common/speedbutton.h"
+
+#include <memory>
+#include <string>
+
+namespace clipvane {
+class JobController;
+}
+
+namespace clipvane::winui {
+
+class AboutBox;
+class CodecOfferWindow;
+class FirewallProbeWindow;
+class ProgressWindow;
+class WindowJobView;
+
+// The main window (layout name TForm1): the page address, the output folder,
+// the open-when-done option, Save as, Start and the Help menu. Its handlers
+// pass what the user did to the job controller and to plain functions.
+class MainWindow : public NativeWindow
+{
+public:
+    // The controls' ids, in the layout's names.
+    enum Control
+    {
+        sSpeedButton2 = 100, // Help
+        sEdit1,
+        sSpeedButton1, // Start
+        sComboBox1,
+        sCheckBox1,
+        sDirectoryEdit1,
+        sLabel1,
+        sLabel2,
+        sLabel3,
+        sLabel4,
+    };
+    // The Help menu's items (PopupMenu1).
+    enum MenuItem
+    {
+        Contents1 = 200,
+        AboutTolrand1,
+        VisitTolrandWebSite1,
+    };
+
+    MainWindow();
+    ~MainWindow() override;
+
+    // The windows made after this one, which its handlers show.
+    void attachWindows(ProgressWindow* progress, CodecOfferWindow* codecOffer,
+                       FirewallProbeWindow* firewallProbe, AboutBox* about);
+
+    // Handlers.
+    void startJob();
+    void showHelpMenu();
+    void runMenuItem(int item);
+    void openHelpPage();
+    void showAboutBox();
+    void visitWebSite();
+    void runDeferredStartup(); // the first-run windows, then the settings file
+    void tickJob();
+    bool mayClose() const;
+    // Writes the settings: the last thing of a run.
+    void saveSettings();
+
+    // The field's text as shown (backslashes), and in the program's form.
+    std::string outputFolder() const;
+    void setOutputFolder(const std::string& folder);
+    std::string address() const;
+    void setAddress(const std::string& address);
+    void clearAddress();
+    bool openWhenDone() const;
+    OutputFormat outputFormat() const;
+    void setOutputFormat(OutputFormat format);
+
+    HWND control(int id) const;
+    FolderField& folderField() { return m_folder; }
+    SpeedButton& startButton() { return m_start; }
+    JobController& job() { return *m_job; }
+    Executor& executor() { return m_executor; }
+    bool startupTimerActive() const { return m_startupTimer.active(); }
+    // Ends the program as the close box does (refused while a job runs).
+    void requestClose();
+
+protected:
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void command(int id, int code, HWND control) override;
+    void closeRequested() override;
+    void paint(HDC dc) override;
+
+private:
+    class Settings;
+    class FirstRun;
+
+    void prepareJobs();
+    void keepOutputFolderNormal();
+    void keepReachable();
+
+    ProgressWindow* m_progress = nullptr;
+    CodecOfferWindow* m_codecOffer = nullptr;
+    FirewallProbeWindow* m_firewallProbe = nullptr;
+    AboutBox* m_about = nullptr;
+    std::unique_ptr<WindowJobView> m_jobView;
+    // The window thread as the job sees it; it outlives the job.
+    platform::windows::WindowExecutor m_executor;
+    std::unique_ptr<JobController> m_job;
+    Timer m_jobTimer;     // layout name Timer1
+    Timer m_startupTimer; // layout name Timer2
+    HBITMAP m_banner = nullptr;
+    HBITMAP m_startGlyph = nullptr;
+    HBITMAP m_helpGlyph = nullptr;
+    HBRUSH m_fieldBrush = nullptr;
+    SpeedButton m_help;
+    SpeedButton m_start;
+    FolderField m_folder;
+    // While the report of a failed tick is up, later ticks wait their turn.
+    bool m_inTick = false;
+};
+
+} // namespace clipvane::winui

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/job/jobview.h"
+#include "core/job/progresswording.h"
+
+namespace clipvane::winui {
+
+class MainWindow;
+class ProgressWindow;
+
+// The job as the two windows show it: the progress window's labels and
+// gauges, worded from the job's values; at the end the message, the file
+// opened when the user asked for it, and the main window back.
+class WindowJobView : public JobView
+{
+public:
+    explicit WindowJobView(MainWindow& main) : m_main(main) {}
+    void setProgressWindow(ProgressWindow* progress) { m_progress = progress; }
+
+    void jobStarted() override;
+    void statusChanged(const JobStatus& status) override;
+    void jobEnded(const JobEnd& end) override;
+
+private:
+    MainWindow& m_main;
+    ProgressWindow* m_progress = nullptr;
+    ProgressWording m_wording;
+};
+
+} // namespace clipvane::winui
