@@ -1,0 +1,405 @@
+// The native Windows windows, made for real and driven in process under
+// wine on an X display: the layout tables, the folder field's rule, the
+// settings file and the first-run windows of the deferred start-up, and
+// whole jobs against the stand-in (its hosts.ini named by
+// CLIPVANE_TEST_HOSTS), with the message boxes read instead of shown.
+#include "core/firstrun/firstrunsteps.h"
+#include "core/job/jobcontroller.h"
+#include "core/source/servicehosts.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/windows/wide.h"
+#include "winui/about/aboutbox.h"
+#include "winui/app/programwindows.h"
+#include "winui/common/controls.h"
+#include "winui/common/gauge.h"
+#include "winui/firstrun/firstrunwindows.h"
+#include "winui/mainwindow/mainwindow.h"
+#include "winui/progress/progresswindow.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+#include <vector>
+
+namespace clipvane::winui {
+namespace {
+
+using platform::windows::ProgramPath;
+
+// Runs the window thread's messages until `done` holds or `seconds` pass.
+bool pumpUntil(const std::function<bool()>& done, double seconds = 60)
+{
+    const auto end = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        MSG message{};
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+        ::Sleep(10);
+    }
+    return true;
+}
+
+std::string freshFolder(const std::string& name)
+{
+    static int count = 0;
+    const std::string folder = ProgramPath(std::filesystem::temp_directory_path().wstring()) +
+                               "/clipvane-winui-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                               std::to_string(++count) + "-" + name + "/";
+    // Wine gives process numbers again from one run to the next.
+    std::filesystem::remove_all(platform::windows::WidePath(folder));
+    std::filesystem::create_directories(platform::windows::WidePath(folder));
+    return folder;
+}
+
+class WindowsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const char* hosts = std::getenv("CLIPVANE_TEST_HOSTS"))
+            SetCurrentHosts(LoadServiceHosts(hosts));
+        m_beside = freshFolder("beside");
+        platform::SetExecutableFolderForTests(m_beside);
+        if (markersPresent()) {
+            WriteMarker(m_beside + kFirewallMarker);
+            WriteMarker(m_beside + kCodecMarker);
+        }
+        SetMessageRecorderForTests(
+            [this](const std::string& text, bool) { m_boxes.push_back(text); });
+        SetShellOpenerForTests([this](const std::string& what) { m_opened.push_back(what); });
+        PrepareControls();
+        m_windows = std::make_unique<ProgramWindows>();
+        main().show();
+    }
+    void TearDown() override
+    {
+        m_windows.reset();
+        SetMessageRecorderForTests({});
+        SetShellOpenerForTests({});
+        platform::SetExecutableFolderForTests("");
+    }
+    virtual bool markersPresent() const { return true; }
+
+    MainWindow& main() { return *m_windows->mainWindow; }
+    ProgressWindow& progress() { return *m_windows->progressWindow; }
+    std::string page(const std::string& vid) const
+    {
+        std::string address = ExamplePageAddress(CurrentHosts());
+        address.replace(address.find("vid=1001"), 8, "vid=" + vid);
+        return address;
+    }
+    // Past the deferred start-up, which would otherwise come in the middle.
+    void settle()
+    {
+        ASSERT_TRUE(pumpUntil([this] { return !main().startupTimerActive(); }, 10));
+    }
+
+    std::string m_beside;
+    std::vector<std::string> m_boxes;
+    std::vector<std::string> m_opened;
+    std::unique_ptr<ProgramWindows> m_windows;
+};
+
+struct Place
+{
+    int id;
+    int left, top, width, height; // a width of 0: sized to its text
+    const char* text;
+};
+
+void expectLayout(HWND window, int clientWidth, int clientHeight, const std::vector<Place>& table)
+{
+    RECT client{};
+    ::GetClientRect(window, &client);
+    EXPECT_EQ(client.right, clientWidth);
+    EXPECT_EQ(client.bottom, clientHeight);
+    for (const Place& place : table) {
+        SCOPED_TRACE(place.text);
+        HWND control = ::GetDlgItem(window, place.id);
+        ASSERT_NE(control, nullptr);
+        const RECT at = PlaceOf(control);
+        EXPECT_EQ(at.left, place.left);
+        EXPECT_EQ(at.top, place.top);
+        if (place.width > 0) {
+            EXPECT_EQ(at.right - at.left, place.width);
+        } else {
+            EXPECT_GT(at.right - at.left, 0);
+        }
+        EXPECT_EQ(at.bottom - at.top, place.height);
+        if (place.text[0] != '\0') {
+            EXPECT_EQ(TextOf(control), place.text);
+        }
+    }
+}
+
+TEST_F(WindowsTest, EveryWindowHasTheLayoutsGeometryAndTexts)
+{
+    HWND window = main().handle();
+    EXPECT_EQ(TextOf(window), "Clipvane 1.0");
+    const auto style = ::GetWindowLongW(window, GWL_STYLE);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    expectLayout(
+        window, 408, 253,
+        {{MainWindow::sSpeedButton2, 336, 8, 57, 49, "Help"},
+         {MainWindow::sLabel1, 8, 72, 0, 13, "MySpaceTV URL:"},
+         {MainWindow::sEdit1, 8, 88, 385, 21, ""},
+         {MainWindow::sLabel2, 8, 112, 340, 13, ""},
+         {MainWindow::sSpeedButton1, 280, 144, 113, 35, "Start"},
+         {MainWindow::sLabel4, 8, 154, 0, 13, "Save as:"},
+         {MainWindow::sComboBox1, 64, 150, 121, 21, ""},
+         {MainWindow::sLabel3, 8, 184, 0, 13, "Output Folder:"},
+         {MainWindow::sDirectoryEdit1, 8, 200, 385, 21, ""},
+         {MainWindow::sCheckBox1, 8, 224, 219, 20, "Open video file when process completes"}});
+    // The example shows its "&" as itself.
+    const std::string example = TextOf(main().control(MainWindow::sLabel2));
+    EXPECT_EQ(example.rfind("Example: http://", 0), 0u);
+    EXPECT_TRUE(::GetWindowLongW(main().control(MainWindow::sLabel2), GWL_STYLE) & SS_NOPREFIX);
+    // Tab goes address, Save as, check box, folder; the buttons take none.
+    std::vector<int> cycle;
+    HWND at = main().control(MainWindow::sEdit1);
+    for (int i = 0; i < 4; ++i) {
+        cycle.push_back(::GetDlgCtrlID(at));
+        at = ::GetNextDlgTabItem(window, at, FALSE);
+    }
+    EXPECT_EQ(cycle, (std::vector<int>{MainWindow::sEdit1, MainWindow::sComboBox1,
+                                       MainWindow::sCheckBox1, MainWindow::sDirectoryEdit1}));
+
+    EXPECT_EQ(TextOf(progress().handle()), "Devad Ivava ri VIV OroR...");
+    expectLayout(progress().handle(), 389, 163,
+                 {{ProgressWindow::sLabel3, 8, 8, 369, 13, "Video Title: <untitled>"},
+                  {ProgressWindow::sLabel1, 8, 32, 0, 13, "Current Operation:"},
+                  {ProgressWindow::sGauge1, 8, 48, 369, 17, ""},
+                  {ProgressWindow::sLabel2, 8, 80, 0, 13, "Total Progress:"},
+                  {ProgressWindow::sGauge2, 8, 96, 369, 17, ""},
+                  {ProgressWindow::sSpeedButton1, 304, 128, 73, 25, "Cancel"}});
+
+    AboutBox& about = *m_windows->aboutBox;
+    EXPECT_EQ(TextOf(about.handle()), "About");
+    expectLayout(about.handle(), 393, 289,
+                 {{AboutBox::Label1, 8, 8, 0, 19, "Clipvane"},
+                  {AboutBox::Label2, 8, 32, 0, 13, "Version: 1.0"},
+                  {AboutBox::Bevel1, 8, 48, 377, 2, ""},
+                  {AboutBox::Label5, 8, 56, 0, 13, ""},
+                  {AboutBox::Label3, 8, 80, 0, 13, ""},
+                  {AboutBox::Label4, 8, 104, 0, 13, ""},
+                  {AboutBox::Button3, 264, 256, 121, 25, "OK"}});
+    BYTE opacity = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(::GetLayeredWindowAttributes(about.handle(), nullptr, &opacity, &flags));
+    EXPECT_EQ(opacity, 240);
+
+    CodecOfferWindow& codec = *m_windows->codecOfferWindow;
+    EXPECT_EQ(TextOf(codec.handle()), "Clipvane Installation");
+    expectLayout(
+        codec.handle(), 385, 211,
+        {{CodecOfferWindow::Label1, 16, 64, 337, 33,
+          "Clipvane requires that the DivX video codec be installed in order to work."},
+         {CodecOfferWindow::RadioButton1, 16, 112, 345, 17, "Install DivX video codec now"},
+         {CodecOfferWindow::RadioButton2, 16, 136, 345, 17,
+          "DivX video codec is already installed on my computer"},
+         {CodecOfferWindow::Button1, 288, 168, 75, 25, "Done"}});
+
+    FirewallProbeWindow& firewall = *m_windows->firewallProbeWindow;
+    EXPECT_EQ(TextOf(firewall.handle()), "Windows Firewall Settings");
+    expectLayout(firewall.handle(), 544, 464,
+                 {{FirewallProbeWindow::Label1, 8, 8, 543, 13,
+                   "Clipvane requires that the Windows Firewall be allowed in order to work."},
+                  {FirewallProbeWindow::Button1, 8, 32, 75, 25, "Start"},
+                  {FirewallProbeWindow::Label2, 256, 112, 0, 13, "Example:"}});
+}
+
+TEST_F(WindowsTest, TheFolderFieldKeepsItsRuleAndTakesNoTyping)
+{
+    settle();
+    const std::string home = platform::PathForDisplay(platform::HomeFolder());
+    const struct
+    {
+        const char* given;
+        std::string shown;
+    } cases[] = {
+        {"D:\\Clips", "D:\\Clips\\"},
+        {"D:\\Clips\\", "D:\\Clips\\"},
+        {"C:\\", "C:\\"},
+        {"C:", "C:\\"},
+        {"", home},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        main().setOutputFolder(c.given);
+        EXPECT_EQ(main().outputFolder(), c.shown);
+    }
+    HWND field = main().control(MainWindow::sDirectoryEdit1);
+    main().setOutputFolder("D:\\Clips\\");
+    ::SendMessageW(field, WM_CHAR, 'x', 0);
+    ::SendMessageW(field, WM_CUT, 0, 0);
+    ::SendMessageW(field, WM_PASTE, 0, 0);
+    EXPECT_EQ(main().outputFolder(), "D:\\Clips\\");
+}
+
+TEST_F(WindowsTest, GaugesHoldTheirBoundsAndTheProgressWindowCannotBeClosed)
+{
+    progress().show();
+    HWND step = progress().control(ProgressWindow::sGauge1);
+    for (const auto& [given, held] : {std::pair{130, 100}, {-5, 0}, {47, 47}}) {
+        SetGauge(step, given);
+        EXPECT_EQ(GaugeValue(step), held) << given;
+    }
+    ::SendMessageW(progress().handle(), WM_CLOSE, 0, 0);
+    ::SendMessageW(progress().handle(), WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(progress().visible());
+    // A long operation widens its label; the title keeps its width.
+    progress().setOperation(std::string(80, 'x'));
+    const RECT operation = PlaceOf(progress().control(ProgressWindow::sLabel1));
+    EXPECT_GT(operation.right - operation.left, 300);
+    progress().setTitle(std::string(200, 'y'));
+    const RECT title = PlaceOf(progress().control(ProgressWindow::sLabel3));
+    EXPECT_EQ(title.right - title.left, 369);
+}
+
+TEST_F(WindowsTest, SettingsAreWrittenAtTheEndAndAppliedAtTheNextStart)
+{
+    settle();
+    main().setOutputFolder("C:\\Videos");
+    MoveFrameTo(main().handle(), 200, 100);
+    main().saveSettings();
+    EXPECT_EQ(platform::ReadFilePrefix(m_beside + "set.txt", 100),
+              "C:\\Videos\\\r\n100\r\n200\r\n");
+
+    // The next start: the folder and the place, once the deferred step runs.
+    m_windows.reset();
+    ASSERT_TRUE(platform::WriteWholeFile(m_beside + "set.txt", "D:\\Clips\r\n120\r\n40\r\n", 0644));
+    m_windows = std::make_unique<ProgramWindows>();
+    main().show();
+    settle();
+    EXPECT_EQ(main().outputFolder(), "D:\\Clips\\");
+    RECT frame{};
+    ::GetWindowRect(main().handle(), &frame);
+    EXPECT_EQ(frame.top, 120);
+    EXPECT_EQ(frame.left, 40);
+}
+
+class FirstStartTest : public WindowsTest
+{
+    bool markersPresent() const override { return false; }
+};
+
+TEST_F(FirstStartTest, TheFirewallWindowComesFirstThenTheCodecOfferEachOnce)
+{
+    // Each first-run window is closed from inside its own modal loop, by a
+    // timer of the window thread.
+    std::vector<std::string> seen;
+    Timer closer(main().executor());
+    closer.start(50, true, [&] {
+        for (DialogWindow* window :
+             {static_cast<DialogWindow*>(m_windows->firewallProbeWindow.get()),
+              static_cast<DialogWindow*>(m_windows->codecOfferWindow.get())}) {
+            if (window->runningModal() && window->visible()) {
+                seen.push_back(window->layoutName());
+                EXPECT_FALSE(main().visible()) << "the main window is out of the way";
+                ::SendMessageW(window->handle(), WM_CLOSE, 0, 0);
+            }
+        }
+    });
+    settle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"TForm4", "TForm3"}));
+    EXPECT_TRUE(main().visible());
+    for (const char* marker : {kFirewallMarker, kCodecMarker})
+        EXPECT_EQ(platform::ReadFilePrefix(m_beside + marker, 100), "Done\r\n") << marker;
+}
+
+TEST_F(WindowsTest, HelpMenuAboutBoxAndCodecOfferOpenTheirAddresses)
+{
+    settle();
+    main().runMenuItem(MainWindow::Contents1);
+    main().runMenuItem(MainWindow::VisitTolrandWebSite1);
+    m_windows->aboutBox->openWebSite();
+    m_windows->aboutBox->writeMail();
+    const ServiceHosts& hosts = CurrentHosts();
+    EXPECT_EQ(m_opened,
+              (std::vector<std::string>{platform::HelpPage(), ProductPageAddress(hosts),
+                                        ProductPageAddress(hosts), "mailto:" + hosts.support}));
+    m_opened.clear();
+    CodecOfferWindow& codec = *m_windows->codecOfferWindow;
+    codec.finishOffer(); // the first choice is taken at first
+    ::SendMessageW(codec.control(CodecOfferWindow::RadioButton1), BM_SETCHECK, BST_UNCHECKED, 0);
+    ::SendMessageW(codec.control(CodecOfferWindow::RadioButton2), BM_SETCHECK, BST_CHECKED, 0);
+    codec.finishOffer();
+    EXPECT_EQ(m_opened, (std::vector<std::string>{CodecInstallerAddress(hosts)}));
+}
+
+class JobTest : public WindowsTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("CLIPVANE_TEST_HOSTS"))
+            GTEST_SKIP() << "no stand-in (CLIPVANE_TEST_HOSTS)";
+        WindowsTest::SetUp();
+        settle();
+        ASSERT_TRUE(pumpUntil([this] { return main().job().converterReady(); }, 120));
+        m_out = freshFolder("out");
+        main().setOutputFolder(platform::PathForDisplay(m_out));
+        ::SendMessageW(main().control(MainWindow::sCheckBox1), BM_SETCHECK, BST_UNCHECKED, 0);
+    }
+    std::string m_out;
+};
+
+TEST_F(JobTest, AWholeJobFromTheMainWindowSavesTheAvi)
+{
+    main().setAddress(page("1004"));
+    main().startButton().click();
+    EXPECT_TRUE(progress().visible());
+    EXPECT_FALSE(main().visible());
+    std::set<int> steps, totals;
+    std::set<std::string> operations;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            steps.insert(GaugeValue(progress().control(ProgressWindow::sGauge1)));
+            totals.insert(GaugeValue(progress().control(ProgressWindow::sGauge2)));
+            operations.insert(TextOf(progress().control(ProgressWindow::sLabel1)));
+            return !m_boxes.empty();
+        },
+        300));
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Done."}));
+    EXPECT_GE(totals.size(), 3u) << "the total gauge moved";
+    EXPECT_GE(steps.size(), 3u) << "the step gauge moved";
+    EXPECT_TRUE(operations.count("Converting..."));
+    EXPECT_EQ(TextOf(progress().control(ProgressWindow::sLabel3)),
+              "title: Night train through the mountains");
+    EXPECT_TRUE(platform::FileExists(m_out + "Night train through the mountains.AVI"));
+    EXPECT_TRUE(main().visible());
+    EXPECT_FALSE(progress().visible());
+    EXPECT_EQ(main().address(), "");
+    EXPECT_TRUE(m_opened.empty()) << "the option was unticked";
+}
+
+TEST_F(JobTest, CancelDuringTheDownloadSavesNothingAndClosingIsRefusedMeanwhile)
+{
+    main().setAddress(page("2001"));
+    main().startButton().click();
+    ASSERT_TRUE(pumpUntil([&] {
+        return TextOf(progress().control(ProgressWindow::sLabel1)).rfind("Downloading", 0) == 0;
+    }));
+    main().requestClose();
+    EXPECT_TRUE(main().job().busy()) << "the close was refused";
+    progress().cancelButton().click();
+    ASSERT_TRUE(pumpUntil([&] { return !m_boxes.empty(); }));
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Done."}));
+    EXPECT_TRUE(std::filesystem::is_empty(platform::windows::WidePath(m_out)));
+    EXPECT_TRUE(main().visible());
+    EXPECT_EQ(main().address(), "");
+}
+
+} // namespace
+} // namespace clipvane::winui
