@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the 32-bit Windows programs into build-win/bin/: installs the cross
+# Builds the 32-bit Windows programs into build-win/bin/ and their installer
+# build-win/ClipvaneSetup.exe: installs the cross
 # compilers, builds libxml2, libcurl (Schannel), LAME, x264 and a small
 # ffmpeg from Debian's source packages as static 32-bit libraries and
 # programs, keeps them in a cache outside the clone keyed by their versions
@@ -169,4 +170,7 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLA
   -DCLIPVANE_WINDOWS_FFMPEG="$cache/$ffmpeg_key/bin" -DCLIPVANE_TESTS=$tests \
   -DCLIPVANE_WERROR=ON >/dev/null
 cmake --build "$build" --parallel $jobs
-log "done: $(cd "$build/bin" && ls ./*.exe | tr '\n' ' ')"
+log "the installer"
+makensis -V2 -DOUT="$build/ClipvaneSetup.exe" -DBIN="$build/bin" -DHELP="$here/resources/help.htm" \
+  -DICON="$here/resources/pictures/clipvane.ico" "$here/resources/windows/installer.nsi"
+log "done: $(cd "$build/bin" && ls ./*.exe | tr '\n' ' ') ClipvaneSetup.exe"

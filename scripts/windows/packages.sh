@@ -14,9 +14,9 @@ as_root() {
 
 packages=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-tools
   libz-mingw-w64-dev nasm dpkg-dev cmake ninja-build pkg-config autoconf automake libtool
-  googletest nlohmann-json3-dev xz-utils file)
+  googletest nlohmann-json3-dev xz-utils file nsis)
 if [ "$with_wine" -eq 1 ]; then
-  packages+=(wine wine32:i386 xvfb xdotool x11-apps imagemagick ffmpeg)
+  packages+=(wine wine32:i386 fonts-wine xvfb xdotool x11-apps imagemagick ffmpeg)
 fi
 
 missing=()
