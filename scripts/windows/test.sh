@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The Windows programs under wine: builds them with the test suite
+# The Windows programs under wine: builds them with the test suites
 # (scripts/windows/build.sh --tests), runs the suite in a fresh 32-bit
 # prefix, then clipvane-cli.exe end to end against the Linux stand-in on
-# 127.0.0.1, its files read back with the Linux ffprobe.
+# 127.0.0.1, its files read back with the Linux ffprobe, then the windows
+# and the installer on a private X display (windows-ui.sh).
 #
 #   scripts/windows/test.sh LINUX-BUILD-FOLDER
 #
@@ -44,6 +45,9 @@ fail() {
 pass() { echo "PASS: $*"; }
 
 echo "== a fresh 32-bit prefix"
+# Its user's folders (the desktop among them) are the session's own.
+export HOME="$session/home"
+mkdir -p "$HOME/Desktop"
 wineboot -i >/dev/null 2>&1
 wineserver -w
 
@@ -208,6 +212,8 @@ for c in "64k|5|Error: Cant download video file. No space left on device." \
     fail "full disk $size: status $status: $(cat "$session/errors")"
   fi
 done
+
+. "$here/scripts/windows/windows-ui.sh"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures Windows case(s) failed"

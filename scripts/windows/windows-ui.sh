@@ -1,0 +1,222 @@
+# Sourced by scripts/windows/test.sh once clipvane-cli.exe has been tried:
+# the windowed program under wine on a private Xvfb display, as a person
+# works it (clicks at the layout's places, typed addresses), then the
+# installer. Uses test.sh's session, prefix, stand-in, pass and fail.
+# Wine runs without a window manager here, so a window's geometry is its
+# client area and clicks land where the layout says.
+
+# Wine's desktop process of the runs so far knows no display: a new one.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$session/xvfb.log" 2>&1 3>"$session/display" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$session/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -1 "$session/display")"
+cleanup_ui() {
+  kill "$xvfb_pid" 2>/dev/null || true
+  cleanup
+}
+trap cleanup_ui EXIT
+
+# The id of the visible window with this caption (none: empty), waiting up
+# to ten seconds for it.
+window() {
+  local id=""
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  echo "$id"
+}
+shown() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+# Waits up to five seconds for a window to go.
+gone() {
+  for _ in $(seq 50); do shown "$1" || return 0; sleep 0.1; done
+  return 1
+}
+# What is on the screen, for a failure's report.
+on_screen() {
+  for id in $(xdotool search --onlyvisible --name . 2>/dev/null || true); do
+    printf '[%s %s] ' "$(xdotool getwindowname "$id")" "$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')"
+  done
+}
+# Clicks at a place of a window's client area.
+click() { # window left top
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove $((X + $2)) $((Y + $3)) click 1
+}
+# The program's message box: captioned like the main window, but smaller.
+# Waits for it (up to `seconds`) and presses its OK button.
+answer_box() { # seconds
+  local id="" X Y WIDTH HEIGHT SCREEN WINDOW
+  for _ in $(seq $(($1 * 10))); do
+    for candidate in $(xdotool search --onlyvisible --name '^Clipvane 1\.0$' 2>/dev/null || true); do
+      eval "$(xdotool getwindowgeometry --shell "$candidate")"
+      [ "$WIDTH" != 408 ] && id=$candidate && break
+    done
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  [ -n "$id" ] || return 1
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 18)) click 1
+  sleep 0.5
+}
+# Types a page into the main window, unticks opening and presses Start.
+start_job() { # main-window page
+  click "$1" 100 98
+  xdotool type --delay 2 "$2"
+  click "$1" 12 234
+  click "$1" 330 160
+}
+# Asks the running program to close, as the close box does.
+close_program() {
+  wine taskkill /im clipvane.exe >/dev/null 2>&1 || true
+  for _ in $(seq 100); do pgrep -f 'clipvane\.exe' >/dev/null || break; sleep 0.1; done
+}
+windows_dir() { printf 'Z:%s\\' "$(printf '%s' "$1" | sed 's#/#\\#g')"; }
+
+gui="$session/gui"
+mkdir -p "$gui/bin" "$gui/out"
+cp "$here/build-win/bin/clipvane.exe" "$session/bin/hosts.ini" "$gui/bin/"
+out_shown=$(windows_dir "$gui/out")
+
+echo "== the window suite under wine"
+(cd "$session" && CLIPVANE_TEST_HOSTS="Z:$session/bin/hosts.ini" \
+  wine "$here/build-win/bin/clipvane_winui_tests.exe" --gtest_brief=1) || fail "the window suite"
+
+echo "== clipvane.exe on Xvfb"
+(cd "$gui" && exec wine bin/clipvane.exe) >"$gui/app.log" 2>&1 &
+firewall=$(window 'Windows Firewall Settings')
+if [ -n "$firewall" ] && ! shown 'Clipvane 1\.0'; then
+  click "$firewall" 45 44 # Start: the probe reaches the stand-in
+  answer_box 15 || fail "no answer to the probe"
+  codec=$(window 'Clipvane Installation')
+  if [ -n "$codec" ] && ! shown 'Windows Firewall Settings'; then
+    click "$codec" 22 144  # "already installed": no browser is opened
+    click "$codec" 325 180 # Done
+  fi
+fi
+main=$(window 'Clipvane 1\.0')
+if [ -n "$main" ] && [ "$(od -An -c "$gui/bin/done2.txt" 2>/dev/null | tr -d ' ')" = 'Done\r\n' ] &&
+  [ "$(od -An -c "$gui/bin/done.txt" 2>/dev/null | tr -d ' ')" = 'Done\r\n' ]; then
+  pass "first start: the firewall window, then the codec offer, then the main window"
+else
+  fail "first start: main window '$main', markers: $(ls "$gui/bin")"
+fi
+
+close_program
+if [ "$(sed -n 2p "$gui/bin/set.txt" 2>/dev/null | tr -d '\r')" -ge 0 ] 2>/dev/null &&
+  [ "$(tr -cd '\r' <"$gui/bin/set.txt" | wc -c)" = 3 ] && head -1 "$gui/bin/set.txt" | tr -d '\r' | grep -q '\\$'; then
+  pass "set.txt written on close: $(head -1 "$gui/bin/set.txt" | tr -d '\r')"
+else
+  fail "set.txt on close: $(od -c "$gui/bin/set.txt" 2>&1 | head -3)"
+fi
+
+# The next start takes the saved folder and place, and shows no first-run
+# window; a second start meanwhile ends at once and shows nothing.
+printf '%s\r\n100\r\n200\r\n' "$out_shown" >"$gui/bin/set.txt"
+(cd "$gui" && exec wine bin/clipvane.exe) >"$gui/app.log" 2>&1 &
+main=$(window 'Clipvane 1\.0')
+sleep 2.5 # past the deferred start-up
+eval "$(xdotool getwindowgeometry --shell "$main")"
+if [ -n "$main" ] && ! shown 'Windows Firewall Settings' && ! shown 'Clipvane Installation' &&
+  [ $((X - 200)) -ge 0 ] && [ $((X - 200)) -le 8 ] && [ $((Y - 100)) -ge 10 ] && [ $((Y - 100)) -le 40 ]; then
+  pass "the next start: no first-run window, the saved place ($X,$Y)"
+else
+  fail "the next start: window at $X,$Y"
+fi
+set +e
+(cd "$gui" && timeout 30 wine bin/clipvane.exe) >/dev/null 2>&1
+second=$?
+set -e
+if [ "$second" = 0 ] && [ "$(xdotool search --onlyvisible --name '^Clipvane 1\.0$' | wc -l)" = 1 ]; then
+  pass "a second start ends silently"
+else
+  fail "a second start: status $second"
+fi
+
+# A whole job: the progress window's gauges move, "Done.", the designed AVI
+# in the saved folder, the main window back.
+start_job "$main" "$(page 1004)"
+progress=$(window 'Devad Ivava ri VIV OroR\.\.\.')
+moved=no
+if [ -n "$progress" ]; then
+  sleep 1
+  import -window "$progress" "$gui/progress-1.png" 2>/dev/null || true
+  sleep 1.5
+  import -window "$progress" "$gui/progress-2.png" 2>/dev/null || true
+  cmp -s "$gui/progress-1.png" "$gui/progress-2.png" || moved=yes
+fi
+answer_box 120 || true
+avi="$gui/out/Night train through the mountains.AVI"
+s=$(streams "$avi")
+if [ "$moved" = yes ] && gone 'Devad Ivava ri VIV OroR\.\.\.' && [ -n "$(window 'Clipvane 1\.0')" ] &&
+  grep -q 'codec_name=mpeg4|codec_tag_string=divx|width=320|height=240' <<<"$s"; then
+  pass "a whole job from the main window: the gauges moved, the AVI saved"
+else
+  fail "the window's job: progress '$progress', moved $moved, streams: $s, on the screen: $(on_screen)"
+fi
+
+start_job "$main" "$(page 2001)"
+progress=$(window 'Devad Ivava ri VIV OroR\.\.\.')
+sleep 2 # into the slow stream
+[ -n "$progress" ] && click "$progress" 340 140 # Cancel
+answer_box 30 || true
+if [ -n "$progress" ] && gone 'Devad Ivava ri VIV OroR\.\.\.' && [ -n "$(window 'Clipvane 1\.0')" ] &&
+  ! ls "$gui/out" | grep -q "^Slow stream"; then
+  pass "Cancel during the download: nothing saved, the main window back"
+else
+  fail "Cancel: $(ls "$gui/out"), on the screen: $(on_screen)"
+fi
+close_program
+if head -1 "$gui/bin/set.txt" | grep -qF "$out_shown"; then
+  pass "the folder kept in set.txt"
+else
+  fail "set.txt after the jobs: $(head -1 "$gui/bin/set.txt")"
+fi
+
+echo "== the installer"
+installed="$WINEPREFIX/drive_c/Program Files/Clipvane"
+shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Clipvane.lnk"
+wine "$here/build-win/ClipvaneSetup.exe" /S
+wineserver -w
+if [ -f "$installed/clipvane.exe" ] && [ -f "$installed/clipvane-cli.exe" ] &&
+  [ -f "$installed/Uninstall.exe" ] && [ -f "$shortcut" ]; then
+  pass "a silent install: $(ls "$installed" | tr '\n' ' ')"
+else
+  fail "the install: $(ls "$installed" 2>&1)"
+fi
+
+# The installed program does the job (its first-run windows were seen, its
+# hosts are the stand-in's).
+cp "$session/bin/hosts.ini" "$gui/bin/done.txt" "$gui/bin/done2.txt" "$installed/"
+printf '%s\r\n100\r\n200\r\n' "$out_shown" >"$installed/set.txt"
+rm -f "$gui/out"/*
+(cd "$gui" && exec wine "C:\\Program Files\\Clipvane\\clipvane.exe") >"$gui/app.log" 2>&1 &
+main=$(window 'Clipvane 1\.0')
+sleep 2.5
+[ -n "$main" ] && start_job "$main" "$(page 1001)"
+answer_box 60 || true
+s=$(streams "$gui/out/Harbour lights at dusk.AVI")
+if grep -q 'codec_name=mpeg4|codec_tag_string=divx|width=320|height=240' <<<"$s"; then
+  pass "a job from the installed program"
+else
+  fail "the installed program's job: $s"
+fi
+close_program
+
+rm -f "$installed/hosts.ini"
+wine "$installed/Uninstall.exe" /S
+wineserver -w
+sleep 1
+wineserver -w
+if [ ! -e "$installed" ] && [ ! -e "$shortcut" ] && [ ! -e "$WINEPREFIX/drive_c/windows/tolrand_yt_1" ] &&
+  ! wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Clipvane' >/dev/null 2>&1 &&
+  [ -f "$gui/out/Harbour lights at dusk.AVI" ]; then
+  pass "a silent uninstall: the program gone, the saved video kept"
+else
+  fail "the uninstall left: $(ls "$installed" 2>&1), shortcut $([ -e "$shortcut" ] && echo kept)"
+fi
