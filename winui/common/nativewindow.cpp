@@ -121,6 +121,23 @@ LRESULT NativeWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         closeRequested();
         return 0;
+    case WM_ACTIVATE:
+        // As a dialog box does: the keyboard goes back where it was, or to
+        // the first control that takes it.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = ::GetFocus();
+            if (focus && ::IsChild(m_window, focus))
+                m_lastFocus = focus;
+        } else if (!::IsIconic(m_window)) {
+            HWND target = m_lastFocus && ::IsWindow(m_lastFocus)
+                              ? m_lastFocus
+                              : ::GetNextDlgTabItem(m_window, nullptr, FALSE);
+            if (target) {
+                ::SetFocus(target);
+                return 0;
+            }
+        }
+        return ::DefWindowProcW(m_window, message, wParam, lParam);
     case WM_ERASEBKGND: {
         RECT area{};
         ::GetClientRect(m_window, &area);

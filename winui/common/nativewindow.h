@@ -52,6 +52,8 @@ private:
     friend LRESULT CALLBACK WindowProcedure(HWND, UINT, WPARAM, LPARAM);
 
     HWND m_window = nullptr;
+    // The control that had the keyboard when the window last lost it.
+    HWND m_lastFocus = nullptr;
     HBRUSH m_brush = nullptr;
     bool m_ownBrush = false;
     const char* m_layoutName = "";
