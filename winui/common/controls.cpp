@@ -93,7 +93,7 @@ void SizeToText(HWND label)
     ::ReleaseDC(label, dc);
     const RECT place = PlaceOf(label);
     ::SetWindowPos(label, nullptr, 0, 0, size.cx, place.bottom - place.top,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
 }
 
 RECT PlaceOf(HWND control)

@@ -39,8 +39,9 @@ void ProgressWindow::setOperation(const std::string& text)
     const RECT before = PlaceOf(label);
     SetText(label, text);
     SizeToText(label); // a long text widens the label to the right
-    ::InvalidateRect(handle(), &before, TRUE);
-    ::UpdateWindow(handle());
+    // Seen at once: where a longer text stood, and the label itself.
+    ::RedrawWindow(handle(), &before, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    ::RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }
 
 void ProgressWindow::setTitle(const std::string& text)
@@ -49,7 +50,7 @@ void ProgressWindow::setTitle(const std::string& text)
     if (TextOf(label) == text)
         return;
     SetText(label, text);
-    ::UpdateWindow(label);
+    ::RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }
 
 void ProgressWindow::setStepGauge(int value)
