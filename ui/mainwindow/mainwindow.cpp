@@ -1,6 +1,7 @@
 #include "ui/mainwindow/mainwindow.h"
 
 #include "core/base/error.h"
+#include "core/base/messagetext.h"
 #include "core/firstrun/firstrunsteps.h"
 #include "core/job/jobcontroller.h"
 #include "core/job/jobstartup.h"
@@ -10,7 +11,6 @@
 #include "core/source/servicehosts.h"
 #include "platform/folders.h"
 #include "ui/about/aboutbox.h"
-#include "core/base/messagetext.h"
 #include "ui/common/desktopshell.h"
 #include "ui/common/guard.h"
 #include "ui/common/messages.h"
