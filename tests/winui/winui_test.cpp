@@ -14,6 +14,7 @@
 #include "winui/common/controls.h"
 #include "winui/common/gauge.h"
 #include "winui/firstrun/firstrunwindows.h"
+#include "winui/mainwindow/clipchooser.h"
 #include "winui/mainwindow/mainwindow.h"
 #include "winui/progress/progresswindow.h"
 
@@ -399,6 +400,77 @@ TEST_F(JobTest, CancelDuringTheDownloadSavesNothingAndClosingIsRefusedMeanwhile)
     EXPECT_TRUE(std::filesystem::is_empty(platform::windows::WidePath(m_out)));
     EXPECT_TRUE(main().visible());
     EXPECT_EQ(main().address(), "");
+}
+
+// Answers the clip chooser from inside its modal loop once it has read the
+// page: `act` with it; what it showed.
+struct ChooserAnswer
+{
+    std::vector<std::string> lines;
+    std::string status;
+    bool okEnabled = false;
+};
+
+ChooserAnswer answerChooser(MainWindow& window, const std::function<void(ClipChooser&)>& act)
+{
+    ChooserAnswer answer;
+    Timer watcher(window.executor());
+    watcher.start(50, true, [&] {
+        ClipChooser* chooser = window.clipChooser();
+        if (!chooser || !chooser->listed())
+            return;
+        watcher.stop();
+        HWND list = chooser->control(ClipChooser::ClipList);
+        const auto count = ::SendMessageW(list, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            std::wstring line(static_cast<std::size_t>(::SendMessageW(list, LB_GETTEXTLEN, i, 0)),
+                              L'\0');
+            ::SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()));
+            answer.lines.push_back(platform::windows::Narrow(line));
+        }
+        answer.status = TextOf(chooser->control(ClipChooser::ClipStatus));
+        answer.okEnabled = ::IsWindowEnabled(chooser->control(ClipChooser::OkButton));
+        act(*chooser);
+    });
+    window.chooseClip();
+    return answer;
+}
+
+TEST_F(JobTest, ThePagesClipsAreOfferedAndTheChosenOneBecomesTheAddress)
+{
+    const std::string b = "http://" + CurrentHosts().video;
+    main().setAddress(b + "/web/several.html");
+    const ChooserAnswer answer = answerChooser(main(), [](ClipChooser& chooser) {
+        ::SendMessageW(chooser.control(ClipChooser::ClipList), LB_SETCURSEL, 2, 0);
+        ::SendMessageW(chooser.handle(), WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(answer.status, "Choose the clip of \"Three clips and a player\" to save:");
+    EXPECT_EQ(
+        answer.lines,
+        (std::vector<std::string>{
+            "Video file, 640x360, from og:video: " + b + "/media/clip.mp4  (saved by default)",
+            "Video file, 320x180, from video: " + b + "/media/clip-vp8.webm",
+            "Video file, 1280x720, 1:30, from JSON-LD: " + b + "/media/clip.webm",
+            "Player page, from embed: " + b + "/web/hls.html",
+            "HLS stream, from embed: " + b + "/hls/ts/master.m3u8"}));
+    EXPECT_EQ(main().address(), b + "/media/clip.webm");
+
+    // Cancel leaves the address as it was.
+    answerChooser(main(), [](ClipChooser& chooser) {
+        ::SendMessageW(chooser.handle(), WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(main().address(), b + "/media/clip.webm");
+
+    // A page without clips says so, and nothing can be chosen.
+    main().setAddress(b + "/web/article.html");
+    const ChooserAnswer none = answerChooser(main(), [](ClipChooser& chooser) {
+        ::SendMessageW(chooser.handle(), WM_COMMAND, IDOK, 0); // Enter: nothing to take
+        ::SendMessageW(chooser.handle(), WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(none.status, "Error: Cant get and check video link.");
+    EXPECT_TRUE(none.lines.empty());
+    EXPECT_FALSE(none.okEnabled);
+    EXPECT_EQ(main().address(), b + "/web/article.html");
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 # Takes the Windows program's screenshots under wine, in a virtual desktop
 # (so the windows have Windows' frames) on a private Xvfb display: the
 # first-run windows, the main window, the progress window during a job, the
-# About box and the folder chooser, as docs/windows-*.png.
+# About box, the folder chooser and the clips of a page, as
+# docs/windows-*.png.
 # Usage: tools/screenshot/windows.sh [Linux build folder]
 # (scripts/windows/build.sh first; the Linux build gives the stand-in.)
 set -euo pipefail
@@ -78,4 +79,13 @@ key Return
 key Tab Tab Tab alt+Down # the folder field's chooser
 sleep 1
 shot folder-chooser
+key Escape
+# The address field's menu: the clips of a page of several.
+xdotool mousemove 111 120 click 1
+xdotool type --delay 5 "$(sed -n 's/^Listening on //p' "$shots/standin.log")/web/several.html"
+xdotool click 3
+sleep 0.5
+key Up Return # the last item: Clips on this page...
+sleep 1.5
+shot clip-chooser hide
 key Escape

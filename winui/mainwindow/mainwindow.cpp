@@ -1,5 +1,6 @@
 #include "winui/mainwindow/mainwindow.h"
 
+#include "core/base/blanks.h"
 #include "core/base/error.h"
 #include "core/base/messagetext.h"
 #include "core/firstrun/firstrunsteps.h"
@@ -14,11 +15,13 @@
 #include "winui/about/aboutbox.h"
 #include "winui/common/controls.h"
 #include "winui/firstrun/firstrunwindows.h"
+#include "winui/mainwindow/clipchooser.h"
 #include "winui/mainwindow/windowjobview.h"
 #include "winui/progress/progresswindow.h"
 
 #include <commctrl.h>
 #include <iterator>
+#include <windowsx.h>
 
 namespace clipvane::winui {
 
@@ -100,6 +103,7 @@ MainWindow::MainWindow()
     HWND address = AddControl(window, L"EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, 8, 88, 385, 21,
                               sEdit1, InterfaceFont(), WS_EX_CLIENTEDGE);
     ::SendMessageW(address, EM_SETLIMITTEXT, 0, 0); // no limit
+    ::SetWindowSubclass(address, addressProcedure, 1, reinterpret_cast<DWORD_PTR>(this));
     AddControl(window, L"STATIC", "Example: " + ExamplePageAddress(CurrentHosts()), SS_NOPREFIX, 8,
                112, 340, 13, sLabel2, InterfaceFont());
     m_start.create(window, sSpeedButton1, "Start", 280, 144, 113, 35, m_startGlyph,
@@ -187,6 +191,97 @@ void MainWindow::command(int id, int code, HWND /*control*/)
     default:
         break;
     }
+}
+
+LRESULT CALLBACK MainWindow::addressProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
+                                              UINT_PTR /*id*/, DWORD_PTR data)
+{
+    if (message == WM_CONTEXTMENU) {
+        auto* self = reinterpret_cast<MainWindow*>(data);
+        POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (at.x == -1 && at.y == -1) { // from the keyboard: under the field's start
+            RECT field{};
+            ::GetWindowRect(edit, &field);
+            at = {field.left + 4, field.bottom};
+        }
+        Guarded([self, at] { self->showAddressMenu(at); });
+        return 0;
+    }
+    return ::DefSubclassProc(edit, message, wParam, lParam);
+}
+
+void MainWindow::showAddressMenu(POINT at)
+{
+    HWND edit = control(sEdit1);
+    DWORD start = 0, end = 0;
+    ::SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                   reinterpret_cast<LPARAM>(&end));
+    const bool selected = start != end;
+    const bool hasText = ::GetWindowTextLengthW(edit) > 0;
+    auto state = [](bool enabled) { return MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED); };
+    HMENU menu = ::CreatePopupMenu();
+    ::AppendMenuW(menu, state(::SendMessageW(edit, EM_CANUNDO, 0, 0) != 0), Undo1, L"&Undo");
+    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(menu, state(selected), Cut1, L"Cu&t");
+    ::AppendMenuW(menu, state(selected), Copy1, L"&Copy");
+    ::AppendMenuW(menu, state(::IsClipboardFormatAvailable(CF_UNICODETEXT) != 0), Paste1,
+                  L"&Paste");
+    ::AppendMenuW(menu, state(selected), Delete1, L"&Delete");
+    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(menu, state(hasText), SelectAll1, L"Select &All");
+    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(menu, state(!TrimmedBlanks(address()).empty()), ListClips1,
+                  L"Clips on this &page...");
+    ::SetFocus(edit);
+    const int chosen = static_cast<int>(
+        ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_NONOTIFY, at.x,
+                         at.y, 0, handle(), nullptr));
+    ::DestroyMenu(menu);
+    if (chosen != 0)
+        runAddressMenuItem(chosen);
+}
+
+void MainWindow::runAddressMenuItem(int item)
+{
+    HWND edit = control(sEdit1);
+    switch (item) {
+    case Undo1:
+        ::SendMessageW(edit, EM_UNDO, 0, 0);
+        break;
+    case Cut1:
+        ::SendMessageW(edit, WM_CUT, 0, 0);
+        break;
+    case Copy1:
+        ::SendMessageW(edit, WM_COPY, 0, 0);
+        break;
+    case Paste1:
+        ::SendMessageW(edit, WM_PASTE, 0, 0);
+        break;
+    case Delete1:
+        ::SendMessageW(edit, WM_CLEAR, 0, 0);
+        break;
+    case SelectAll1:
+        ::SendMessageW(edit, EM_SETSEL, 0, -1);
+        break;
+    case ListClips1:
+        chooseClip();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::chooseClip()
+{
+    const std::string page = TrimmedBlanks(address());
+    if (page.empty())
+        return;
+    ClipChooser chooser(m_executor, page);
+    m_clipChooser = &chooser;
+    chooser.runModal(handle());
+    m_clipChooser = nullptr;
+    if (!chooser.chosenAddress().empty())
+        setAddress(chooser.chosenAddress());
 }
 
 void MainWindow::paint(HDC dc)

@@ -17,6 +17,7 @@ class JobController;
 namespace clipvane::winui {
 
 class AboutBox;
+class ClipChooser;
 class CodecOfferWindow;
 class FirewallProbeWindow;
 class ProgressWindow;
@@ -48,6 +49,14 @@ public:
         Contents1 = 200,
         AboutTolrand1,
         VisitTolrandWebSite1,
+        // The address field's menu.
+        Undo1 = 300,
+        Cut1,
+        Copy1,
+        Paste1,
+        Delete1,
+        SelectAll1,
+        ListClips1,
     };
 
     MainWindow();
@@ -64,6 +73,14 @@ public:
     void openHelpPage();
     void showAboutBox();
     void visitWebSite();
+    // The address field's menu: its own items, and the page's clips, at a
+    // point of the screen.
+    void showAddressMenu(POINT at);
+    void runAddressMenuItem(int item);
+    // Lists the page's clips; the one chosen becomes the address.
+    void chooseClip();
+    // While the clip list is up (for tests that answer it).
+    ClipChooser* clipChooser() const { return m_clipChooser; }
     void runDeferredStartup(); // the first-run windows, then the settings file
     void tickJob();
     bool mayClose() const;
@@ -99,6 +116,8 @@ private:
     class Settings;
     class FirstRun;
 
+    static LRESULT CALLBACK addressProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
+                                             UINT_PTR id, DWORD_PTR data);
     void prepareJobs();
     void keepOutputFolderNormal();
     void keepReachable();
@@ -120,6 +139,7 @@ private:
     SpeedButton m_help;
     SpeedButton m_start;
     FolderField m_folder;
+    ClipChooser* m_clipChooser = nullptr;
     // While the report of a failed tick is up, later ticks wait their turn.
     bool m_inTick = false;
 };
