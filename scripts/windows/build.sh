@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the 32-bit Windows programs into build-win/bin/ and their installer
-# build-win/ClipvaneSetup.exe: installs the cross
-# compilers, builds libxml2, libcurl (Schannel), LAME, x264 and a small
-# ffmpeg from Debian's source packages as static 32-bit libraries and
-# programs, keeps them in a cache outside the clone keyed by their versions
-# (a second run only builds the project), then cross-builds the project.
+# build-win/ClipvaneSetup.exe: installs the cross compilers and NSIS, builds
+# libxml2, libcurl (Schannel), LAME, x264 and a small ffmpeg from Debian's
+# source packages as static 32-bit libraries and programs, keeps them in a
+# cache outside the clone keyed by their versions (a second run only builds
+# the project), then cross-builds the project and makes the installer.
 #
 #   scripts/windows/build.sh            the programs
-#   scripts/windows/build.sh --tests    the programs and the test suite
+#   scripts/windows/build.sh --tests    the programs and the test suites
 #
 # CLIPVANE_WINDOWS_CACHE names the cache (default ~/.cache/clipvane-windows).
 set -euo pipefail
