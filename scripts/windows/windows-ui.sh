@@ -120,8 +120,14 @@ fi
 printf '%s\r\n100\r\n200\r\n' "$out_shown" >"$gui/bin/set.txt"
 (cd "$gui" && exec wine bin/clipvane.exe) >"$gui/app.log" 2>&1 &
 main=$(window 'Clipvane 1\.0')
-sleep 2.5 # past the deferred start-up
-eval "$(xdotool getwindowgeometry --shell "$main")"
+# The deferred start-up moves the window about a second after it appears.
+X=0 Y=0
+for _ in $(seq 100); do
+  [ -n "$main" ] && eval "$(xdotool getwindowgeometry --shell "$main")"
+  [ $((X - 200)) -ge 0 ] && [ $((X - 200)) -le 8 ] && break
+  sleep 0.1
+done
+sleep 1
 if [ -n "$main" ] && ! shown 'Windows Firewall Settings' && ! shown 'Clipvane Installation' &&
   [ $((X - 200)) -ge 0 ] && [ $((X - 200)) -le 8 ] && [ $((Y - 100)) -ge 10 ] && [ $((Y - 100)) -le 40 ]; then
   pass "the next start: no first-run window, the saved place ($X,$Y)"
