@@ -59,4 +59,21 @@ std::string ProgressWording::endMessage(const JobEnd& end) const
     return end.message;
 }
 
+WindowJobEnd PlanWindowJobEnd(const JobEnd& end, bool openWhenDone, const ProgressWording& wording)
+{
+    WindowJobEnd steps;
+    steps.message = wording.endMessage(end);
+    if (end.outcome == JobOutcome::ConverterNotStarted) {
+        // Without its converter the program cannot do what it is for.
+        steps.quitProgram = true;
+        return steps;
+    }
+    if (end.outcome == JobOutcome::Saved && openWhenDone)
+        steps.documentToOpen = end.savedPath;
+    steps.clearAddress = end.outcome == JobOutcome::Saved || end.outcome == JobOutcome::Cancelled;
+    // A refused Start never showed the progress window.
+    steps.restoreMainWindow = !WasRefusedAtStart(end.outcome);
+    return steps;
+}
+
 } // namespace clipvane

@@ -31,4 +31,17 @@ struct ProgressWording
     std::string endMessage(const JobEnd& end) const;
 };
 
+// What a window front end does when a job ends, after showing `message`:
+// both window front ends follow these steps in this order.
+struct WindowJobEnd
+{
+    std::string message;
+    bool quitProgram = false;       // the converter could not be started: nothing else
+    std::string documentToOpen;     // the saved file, when the user asked to see it
+    bool clearAddress = false;      // saved or cancelled: the address was dealt with
+    bool restoreMainWindow = false; // the progress window goes, the main window returns
+};
+
+WindowJobEnd PlanWindowJobEnd(const JobEnd& end, bool openWhenDone, const ProgressWording& wording);
+
 } // namespace clipvane

@@ -25,17 +25,17 @@ void WindowJobView::statusChanged(const JobStatus& status)
 
 void WindowJobView::jobEnded(const JobEnd& end)
 {
-    ShowMessage(m_wording.endMessage(end));
-    if (end.outcome == JobOutcome::ConverterNotStarted) {
-        // Without its converter the program cannot do what it is for.
+    const WindowJobEnd steps = PlanWindowJobEnd(end, m_main.openWhenDone(), m_wording);
+    ShowMessage(steps.message);
+    if (steps.quitProgram) {
         ::PostQuitMessage(1);
         return;
     }
-    if (end.outcome == JobOutcome::Saved && m_main.openWhenDone())
-        OpenDocument(end.savedPath);
-    if (end.outcome == JobOutcome::Saved || end.outcome == JobOutcome::Cancelled)
+    if (!steps.documentToOpen.empty())
+        OpenDocument(steps.documentToOpen);
+    if (steps.clearAddress)
         m_main.clearAddress();
-    if (WasRefusedAtStart(end.outcome))
+    if (!steps.restoreMainWindow)
         return;
     m_main.show();
     if (m_progress)
