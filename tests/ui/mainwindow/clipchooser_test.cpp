@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -26,21 +27,26 @@ struct ChooserAnswer
     QString status;
 };
 
+// Watched by a timer's ticks, never by a loop waiting inside a queued call:
+// Qt holds back the events queued before such a call until it returns, and
+// the page's listing, posted from the reader's thread, may be one of them.
 ChooserAnswer AnswerChooser(MainWindow& window, int rows,
                             const std::function<void(ClipChooser&)>& act)
 {
     ChooserAnswer answer;
-    QTimer::singleShot(0, &window, [&] {
-        const bool shown = WaitUntil(
-            [&] {
-                ClipChooser* c = window.clipChooser();
-                return c && (c->list()->count() >= rows &&
-                             c->status()->text() != QStringLiteral("Reading the page..."));
-            },
-            20000);
+    QTimer watch;
+    QElapsedTimer waited;
+    waited.start();
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, &window, [&] {
         ClipChooser* chooser = window.clipChooser();
         if (!chooser)
             return;
+        const bool shown = chooser->list()->count() >= rows &&
+                           chooser->status()->text() != QStringLiteral("Reading the page...");
+        if (!shown && waited.elapsed() < 20000)
+            return;
+        watch.stop();
         for (int i = 0; i < chooser->list()->count(); ++i)
             answer.lines << chooser->list()->item(i)->text();
         answer.status = chooser->status()->text();
@@ -49,6 +55,7 @@ ChooserAnswer AnswerChooser(MainWindow& window, int rows,
         else
             chooser->reject();
     });
+    watch.start();
     window.chooseClip();
     return answer;
 }
