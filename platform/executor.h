@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 
 namespace clipvane {
@@ -90,6 +91,45 @@ public:
 
 private:
     std::shared_ptr<char> m_alive;
+};
+
+// One piece of work on a thread of its own whose result comes back as a call
+// on the executor's thread: a page or a probe that may take long never holds
+// a window. Its owner makes the work stop before it goes (a stop flag, a
+// client's stop()); going, this waits for the thread, and a result that had
+// not come back by then is dropped.
+template <class Result> class BackgroundWork
+{
+public:
+    explicit BackgroundWork(Executor& executor) : m_executor(executor) {}
+    ~BackgroundWork()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    BackgroundWork(const BackgroundWork&) = delete;
+    BackgroundWork& operator=(const BackgroundWork&) = delete;
+
+    // From start() until `done` is called.
+    bool running() const { return m_thread.joinable(); }
+
+    // Runs `work` on a new thread, then `done` with its result on the
+    // executor's thread. One at a time: not while running().
+    void start(std::function<Result()> work, std::function<void(Result&)> done)
+    {
+        m_thread = std::thread([this, work = std::move(work), done = std::move(done)] {
+            auto result = std::make_shared<Result>(work());
+            m_executor.post(m_lifeline.guard([this, result, done] {
+                m_thread.join(); // its last act was to post this
+                done(*result);
+            }));
+        });
+    }
+
+private:
+    Executor& m_executor;
+    Lifeline m_lifeline;
+    std::thread m_thread;
 };
 
 } // namespace clipvane

@@ -59,6 +59,37 @@ TEST(LoopExecutor, ALifelineCutsCallsPostedBeforeIt)
     EXPECT_EQ(calls, 1);
 }
 
+// Work on its own thread hands its result to the loop's thread; work whose
+// owner has gone by then hands it to nobody.
+TEST(LoopExecutor, BackgroundWorkAnswersOnTheLoopsThreadWhileItsOwnerLives)
+{
+    LoopExecutor loop;
+    const std::thread::id loopThread = std::this_thread::get_id();
+    std::vector<std::string> answers;
+    {
+        BackgroundWork<std::string> gone(loop);
+        gone.start([] { return std::string("late"); },
+                   [&](std::string& result) { answers.push_back(result); });
+    } // waits for the thread; its answer is still waiting in the loop
+    BackgroundWork<std::string> work(loop);
+    std::thread::id workThread;
+    work.start(
+        [&] {
+            workThread = std::this_thread::get_id();
+            return std::string("read");
+        },
+        [&](std::string& result) {
+            EXPECT_EQ(std::this_thread::get_id(), loopThread);
+            EXPECT_FALSE(work.running());
+            answers.push_back(result);
+            loop.quit();
+        });
+    EXPECT_TRUE(work.running());
+    loop.run();
+    EXPECT_EQ(answers, std::vector<std::string>{"read"});
+    EXPECT_NE(workThread, loopThread);
+}
+
 struct ChildRun
 {
     std::string output;

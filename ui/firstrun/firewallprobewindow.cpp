@@ -23,10 +23,8 @@ FirewallProbeWindow::FirewallProbeWindow(QWidget* parent)
 
 FirewallProbeWindow::~FirewallProbeWindow()
 {
-    if (m_probe.joinable()) {
+    if (m_probe.running())
         m_probeClient.stop();
-        m_probe.join();
-    }
 }
 
 void FirewallProbeWindow::showEvent(QShowEvent* event)
@@ -38,22 +36,16 @@ void FirewallProbeWindow::showEvent(QShowEvent* event)
 
 void FirewallProbeWindow::sendProbe()
 {
-    if (m_probing)
+    if (m_probe.running())
         return; // one probe at a time: its cookies are the next one's
     ui->Button1->setEnabled(false);
-    m_probing = true;
     const std::string host = CurrentHosts().maker;
-    m_probe = std::thread([this, host] {
-        const bool succeeded = m_probeClient.probe(host, "/files/vidudoz/test.txt");
-        m_executor.post(m_lifeline.guard(
-            [this, succeeded] { Guarded([this, succeeded] { probeFinished(succeeded); }); }));
-    });
+    m_probe.start([this, host] { return m_probeClient.probe(host, "/files/vidudoz/test.txt"); },
+                  [this](bool& succeeded) { Guarded([&] { probeFinished(succeeded); }); });
 }
 
 void FirewallProbeWindow::probeFinished(bool succeeded)
 {
-    m_probe.join(); // its last act was to say this
-    m_probing = false;
     ui->Button1->setEnabled(true);
     ui->Button1->setFocus(); // where disabling it had taken the focus from
     // Closed meanwhile: nobody waits for the answer any more.

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/firstrun/probeclient.h"
+#include "platform/executor.h"
 #include "ui/common/qtexecutor.h"
 
 #include <QDialog>
 #include <memory>
-#include <thread>
 
 namespace Ui {
 class FirewallProbeWindow;
@@ -26,7 +26,7 @@ public:
     // "Start": one test request to the maker's host; its answer is said
     // once it has come.
     void sendProbe();
-    bool probing() const { return m_probing; }
+    bool probing() const { return m_probe.running(); }
 
     const FirewallProbeClient& probeClient() const { return m_probeClient; }
 
@@ -40,9 +40,7 @@ private:
     // The probe's client lives as long as the window, keeping its cookies.
     FirewallProbeClient m_probeClient;
     QtExecutor m_executor;
-    Lifeline m_lifeline;
-    std::thread m_probe;
-    bool m_probing = false;
+    BackgroundWork<bool> m_probe{m_executor};
 };
 
 } // namespace clipvane

@@ -76,24 +76,17 @@ ClipChooser::ClipChooser(const std::string& pageAddress, QWidget* parent) : QDia
             [this](int row) { m_buttons->button(QDialogButtonBox::Ok)->setEnabled(row >= 0); });
 
     // The page is read off the window's thread: a slow site never holds it.
-    m_reader = std::thread([this, pageAddress] {
-        ClipListing listing = ListPageClips(pageAddress, &m_stop);
-        m_executor.post(m_lifeline.guard([this, listing = std::move(listing)] {
-            Guarded([this, &listing] { listed(listing); });
-        }));
-    });
+    m_reader.start([this, pageAddress] { return ListPageClips(pageAddress, &m_stop); },
+                   [this](ClipListing& listing) { Guarded([&] { listed(listing); }); });
 }
 
 ClipChooser::~ClipChooser()
 {
-    m_stop = 1;
-    if (m_reader.joinable())
-        m_reader.join();
+    m_stop = 1; // the reader goes after this, waiting for its thread
 }
 
 void ClipChooser::listed(const ClipListing& listing)
 {
-    m_reader.join(); // its last act was to say this
     if (listing.clips.empty()) {
         m_status->setText(
             ToQString(!listing.message.empty() ? listing.message : JobController::kLinkError));

@@ -7,7 +7,6 @@
 
 #include <QDialog>
 #include <string>
-#include <thread>
 
 class QDialogButtonBox;
 class QLabel;
@@ -41,9 +40,8 @@ private:
     QListWidget* m_list = nullptr;
     QDialogButtonBox* m_buttons = nullptr;
     QtExecutor m_executor;
-    Lifeline m_lifeline;
     StopFlag m_stop{0};
-    std::thread m_reader;
+    BackgroundWork<ClipListing> m_reader{m_executor};
 };
 
 // One clip as a line of the list: its kind, declared size and length, where

@@ -62,7 +62,7 @@ void CodecOfferWindow::finishOffer()
         OpenWebAddress(CodecInstallerAddress(CurrentHosts()));
 }
 
-FirewallProbeWindow::FirewallProbeWindow(Executor& executor) : m_executor(executor)
+FirewallProbeWindow::FirewallProbeWindow(Executor& executor) : m_probe(executor)
 {
     createFrame("TForm4", "Windows Firewall Settings", kDialogStyle, kDialogExtendedStyle, 544,
                 464);
@@ -79,10 +79,8 @@ FirewallProbeWindow::FirewallProbeWindow(Executor& executor) : m_executor(execut
 
 FirewallProbeWindow::~FirewallProbeWindow()
 {
-    if (m_probe.joinable()) {
+    if (m_probe.running())
         m_probeClient.stop();
-        m_probe.join();
-    }
     if (m_example)
         ::DeleteObject(m_example);
 }
@@ -107,22 +105,16 @@ void FirewallProbeWindow::paint(HDC dc)
 
 void FirewallProbeWindow::sendProbe()
 {
-    if (m_probing)
+    if (m_probe.running())
         return; // one probe at a time: its cookies are the next one's
     ::EnableWindow(control(Button1), FALSE);
-    m_probing = true;
     const std::string host = CurrentHosts().maker;
-    m_probe = std::thread([this, host] {
-        const bool succeeded = m_probeClient.probe(host, "/files/vidudoz/test.txt");
-        m_executor.post(m_lifeline.guard(
-            [this, succeeded] { Guarded([this, succeeded] { probeFinished(succeeded); }); }));
-    });
+    m_probe.start([this, host] { return m_probeClient.probe(host, "/files/vidudoz/test.txt"); },
+                  [this](bool& succeeded) { Guarded([&] { probeFinished(succeeded); }); });
 }
 
 void FirewallProbeWindow::probeFinished(bool succeeded)
 {
-    m_probe.join(); // its last act was to say this
-    m_probing = false;
     ::EnableWindow(control(Button1), TRUE);
     ::SetFocus(control(Button1)); // where disabling it had taken the focus from
     // Closed meanwhile: nobody waits for the answer any more.

@@ -4,8 +4,6 @@
 #include "platform/executor.h"
 #include "winui/common/dialogwindow.h"
 
-#include <thread>
-
 namespace clipvane::winui {
 
 // The codec-offer window (layout name TForm3), shown once: Done closes it
@@ -62,12 +60,9 @@ protected:
 private:
     void probeFinished(bool succeeded);
 
-    Executor& m_executor;
     HBITMAP m_example = nullptr;
     FirewallProbeClient m_probeClient;
-    std::thread m_probe;
-    bool m_probing = false;
-    Lifeline m_lifeline;
+    BackgroundWork<bool> m_probe;
 };
 
 } // namespace clipvane::winui

@@ -49,7 +49,7 @@ std::string ClipLine(const PageClip& clip, bool main)
     return line;
 }
 
-ClipChooser::ClipChooser(Executor& executor, const std::string& pageAddress) : m_executor(executor)
+ClipChooser::ClipChooser(Executor& executor, const std::string& pageAddress) : m_reader(executor)
 {
     createFrame("ClipChooser", "Clips on this page", WS_POPUP | WS_CAPTION | WS_SYSMENU,
                 WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, 560, 240);
@@ -67,24 +67,17 @@ ClipChooser::ClipChooser(Executor& executor, const std::string& pageAddress) : m
                InterfaceFont());
 
     // The page is read off the window's thread: a slow site never holds it.
-    m_reader = std::thread([this, pageAddress] {
-        ClipListing listing = ListPageClips(pageAddress, &m_stop);
-        m_executor.post(m_lifeline.guard([this, listing = std::move(listing)] {
-            Guarded([this, &listing] { showListing(listing); });
-        }));
-    });
+    m_reader.start([this, pageAddress] { return ListPageClips(pageAddress, &m_stop); },
+                   [this](ClipListing& listing) { Guarded([&] { showListing(listing); }); });
 }
 
 ClipChooser::~ClipChooser()
 {
-    m_stop = 1;
-    if (m_reader.joinable())
-        m_reader.join();
+    m_stop = 1; // the reader goes after this, waiting for its thread
 }
 
 void ClipChooser::showListing(const ClipListing& listing)
 {
-    m_reader.join(); // its last act was to say this
     m_listed = true;
     HWND status = control(ClipStatus);
     if (listing.clips.empty()) {

@@ -6,7 +6,6 @@
 #include "winui/common/dialogwindow.h"
 
 #include <string>
-#include <thread>
 
 namespace clipvane::winui {
 
@@ -42,10 +41,8 @@ private:
     std::vector<std::string> m_addresses;
     std::string m_chosen;
     bool m_listed = false;
-    Executor& m_executor;
-    Lifeline m_lifeline;
     StopFlag m_stop{0};
-    std::thread m_reader;
+    BackgroundWork<ClipListing> m_reader;
 };
 
 // One clip as a line of the list: its kind, declared size and length, where
