@@ -53,6 +53,19 @@ unpack() { # package version
 
 # Runs a build step once per key: $cache/<key>/ is its prefix, kept once done.
 built() { [ -f "$cache/$1/.done" ]; }
+# A dependency's build speaks into its log, kept in the cache; a failed one
+# shows the log's end and where the whole of it is.
+logs="$cache/logs"
+mkdir -p "$logs"
+building=""
+show_failed_build() {
+  local status=$?
+  if [ "$status" -ne 0 ] && [ -n "$building" ]; then
+    echo "building $building failed; the end of its log, $logs/$building.log:" >&2
+    tail -n 40 "$logs/$building.log" >&2
+  fi
+}
+trap show_failed_build EXIT
 finish() { touch "$cache/$1/.done"; }
 
 libxml2_version=$(source_version libxml2)
@@ -72,80 +85,99 @@ ffmpeg_key="ffmpeg-$ffmpeg_version-lame-$lame_version-x264-$x264_version-$ffmpeg
 
 if ! built "$libxml2_key"; then
   log "libxml2 $libxml2_version"
-  src=$(unpack libxml2 "$libxml2_version") || exit 1
-  prefix="$cache/$libxml2_key"
-  rm -rf "$prefix" "$src/build-win"
-  mkdir -p "$src/build-win"
-  # Debian's patches touch Makefile.am; its generated files stand as they are.
-  find "$src" -name Makefile.am -exec touch -r "$src/Makefile.in" {} +
-  touch "$src/configure" "$src/aclocal.m4" "$src/config.h.in" "$src"/Makefile.in "$src"/*/Makefile.in
-  (cd "$src/build-win" && ../configure -q --host=$host --prefix="$prefix" --enable-static \
-    --disable-shared --without-python --without-iconv --without-lzma --without-zlib \
-    --without-http --without-ftp --without-modules --without-threads --without-debug \
-    --without-catalog --without-docbook >/dev/null &&
-    make -s -j$jobs >/dev/null && make -s install >/dev/null)
+  building=$libxml2_key
+  {
+    src=$(unpack libxml2 "$libxml2_version") || exit 1
+    prefix="$cache/$libxml2_key"
+    rm -rf "$prefix" "$src/build-win"
+    mkdir -p "$src/build-win"
+    # Debian's patches touch Makefile.am; its generated files stand as they are.
+    find "$src" -name Makefile.am -exec touch -r "$src/Makefile.in" {} +
+    touch "$src/configure" "$src/aclocal.m4" "$src/config.h.in" "$src"/Makefile.in "$src"/*/Makefile.in
+    (cd "$src/build-win" && ../configure -q --host=$host --prefix="$prefix" --enable-static \
+      --disable-shared --without-python --without-iconv --without-lzma --without-zlib \
+      --without-http --without-ftp --without-modules --without-threads --without-debug \
+      --without-catalog --without-docbook &&
+      make -s -j$jobs && make -s install)
+  } >"$logs/$libxml2_key.log" 2>&1
+  building=""
   finish "$libxml2_key"
 fi
 
 if ! built "$curl_key"; then
   log "libcurl $curl_version"
-  src=$(unpack curl "$curl_version") || exit 1
-  prefix="$cache/$curl_key"
-  rm -rf "$prefix" "$src/build-win"
-  cmake -S "$src" -B "$src/build-win" -G Ninja -DCMAKE_SYSTEM_NAME=Windows \
-    -DCMAKE_C_COMPILER=$CC -DCMAKE_RC_COMPILER=$host-windres -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF \
-    -DBUILD_TESTING=OFF -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_ZLIB=OFF \
-    -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF \
-    -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DCURL_DISABLE_LDAP=ON -DENABLE_MANUAL=OFF \
-    -DENABLE_UNIX_SOCKETS=OFF -DHTTP_ONLY=ON -DCURL_CA_PATH=none -DCURL_CA_BUNDLE=none \
-    >/dev/null
-  cmake --build "$src/build-win" --parallel $jobs >/dev/null
-  cmake --install "$src/build-win" >/dev/null
+  building=$curl_key
+  {
+    src=$(unpack curl "$curl_version") || exit 1
+    prefix="$cache/$curl_key"
+    rm -rf "$prefix" "$src/build-win"
+    cmake -S "$src" -B "$src/build-win" -G Ninja -DCMAKE_SYSTEM_NAME=Windows \
+      -DCMAKE_C_COMPILER=$CC -DCMAKE_RC_COMPILER=$host-windres -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF \
+      -DBUILD_TESTING=OFF -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_ZLIB=OFF \
+      -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF \
+      -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DCURL_DISABLE_LDAP=ON -DENABLE_MANUAL=OFF \
+      -DENABLE_UNIX_SOCKETS=OFF -DHTTP_ONLY=ON -DCURL_CA_PATH=none -DCURL_CA_BUNDLE=none
+    cmake --build "$src/build-win" --parallel $jobs
+    cmake --install "$src/build-win"
+  } >"$logs/$curl_key.log" 2>&1
+  building=""
   finish "$curl_key"
 fi
 
 if ! built "$lame_key"; then
   log "LAME $lame_version"
-  src=$(unpack lame "$lame_version") || exit 1
-  prefix="$cache/$lame_key"
-  rm -rf "$prefix"
-  (cd "$src" && ./configure -q --host=$host --prefix="$prefix" --enable-static --disable-shared \
-    --disable-frontend --disable-decoder --disable-gtktest >/dev/null &&
-    make -s -j$jobs >/dev/null 2>&1 && make -s install >/dev/null 2>&1)
+  building=$lame_key
+  {
+    src=$(unpack lame "$lame_version") || exit 1
+    prefix="$cache/$lame_key"
+    rm -rf "$prefix"
+    (cd "$src" && ./configure -q --host=$host --prefix="$prefix" --enable-static --disable-shared \
+      --disable-frontend --disable-decoder --disable-gtktest &&
+      make -s -j$jobs && make -s install)
+  } >"$logs/$lame_key.log" 2>&1
+  building=""
   finish "$lame_key"
 fi
 
 if ! built "$x264_key"; then
   log "x264 $x264_version"
-  src=$(unpack x264 "$x264_version") || exit 1
-  prefix="$cache/$x264_key"
-  rm -rf "$prefix"
-  (cd "$src" && ./configure --host=$host --cross-prefix=$host- --prefix="$prefix" \
-    --enable-static --disable-cli --disable-opencl --disable-lavf --disable-swscale \
-    --disable-ffms --disable-gpac --disable-lsmash --bit-depth=8 --chroma-format=420 >/dev/null &&
-    make -s -j$jobs >/dev/null && make -s install-lib-static >/dev/null)
+  building=$x264_key
+  {
+    src=$(unpack x264 "$x264_version") || exit 1
+    prefix="$cache/$x264_key"
+    rm -rf "$prefix"
+    (cd "$src" && ./configure --host=$host --cross-prefix=$host- --prefix="$prefix" \
+      --enable-static --disable-cli --disable-opencl --disable-lavf --disable-swscale \
+      --disable-ffms --disable-gpac --disable-lsmash --bit-depth=8 --chroma-format=420 &&
+      make -s -j$jobs && make -s install-lib-static)
+  } >"$logs/$x264_key.log" 2>&1
+  building=""
   finish "$x264_key"
 fi
 
 if ! built "$ffmpeg_key"; then
   log "ffmpeg $ffmpeg_version"
-  src=$(unpack ffmpeg "$ffmpeg_version") || exit 1
-  prefix="$cache/$ffmpeg_key"
-  rm -rf "$prefix" "$src/build-win"
-  mkdir -p "$src/build-win"
-  mapfile -t parts < <(grep -v '^#' "$here/scripts/windows/ffmpeg-parts.txt" | grep .)
-  (cd "$src/build-win" &&
-    PKG_CONFIG_LIBDIR="$cache/$x264_key/lib/pkgconfig" ../configure --prefix="$prefix" \
-      --target-os=mingw32 --arch=x86 --cross-prefix=$host- --enable-cross-compile \
-      --cc=$CC --cxx=$CXX --pkg-config=pkg-config --pkg-config-flags=--static \
-      --extra-cflags="-I$cache/$lame_key/include -I$cache/$x264_key/include" \
-      --extra-ldflags="-L$cache/$lame_key/lib -L$cache/$x264_key/lib -static" \
-      --enable-static --disable-shared --enable-gpl --enable-libmp3lame --enable-libx264 \
-      --disable-everything --disable-autodetect --enable-w32threads --enable-zlib \
-      --disable-doc --disable-ffplay --disable-network --disable-debug --disable-devices \
-      "${parts[@]}" >/dev/null &&
-    make -s -j$jobs >/dev/null && make -s install >/dev/null)
+  building=$ffmpeg_key
+  {
+    src=$(unpack ffmpeg "$ffmpeg_version") || exit 1
+    prefix="$cache/$ffmpeg_key"
+    rm -rf "$prefix" "$src/build-win"
+    mkdir -p "$src/build-win"
+    mapfile -t parts < <(grep -v '^#' "$here/scripts/windows/ffmpeg-parts.txt" | grep .)
+    (cd "$src/build-win" &&
+      PKG_CONFIG_LIBDIR="$cache/$x264_key/lib/pkgconfig" ../configure --prefix="$prefix" \
+        --target-os=mingw32 --arch=x86 --cross-prefix=$host- --enable-cross-compile \
+        --cc=$CC --cxx=$CXX --pkg-config=pkg-config --pkg-config-flags=--static \
+        --extra-cflags="-I$cache/$lame_key/include -I$cache/$x264_key/include" \
+        --extra-ldflags="-L$cache/$lame_key/lib -L$cache/$x264_key/lib -static" \
+        --enable-static --disable-shared --enable-gpl --enable-libmp3lame --enable-libx264 \
+        --disable-everything --disable-autodetect --enable-w32threads --enable-zlib \
+        --disable-doc --disable-ffplay --disable-network --disable-debug --disable-devices \
+        "${parts[@]}" &&
+      make -s -j$jobs && make -s install)
+  } >"$logs/$ffmpeg_key.log" 2>&1
+  building=""
   finish "$ffmpeg_key"
 fi
 

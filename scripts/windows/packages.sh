@@ -25,24 +25,42 @@ for p in "${packages[@]}"; do
 done
 
 # Debian builds no mingw libcurl, libxml2 or ffmpeg: their source packages,
-# from the same archive as the binary ones, are built here instead.
-sources=/etc/apt/sources.list.d/clipvane-sources.sources
+# from the same archive as the binary ones, are built here instead. The
+# source entries are the machine's own binary entries of its release with
+# "deb-src" for "deb": the same mirror, keys and options, and apt's own
+# proxy settings apply as they do to every other fetch.
+sources_dir=/etc/apt/sources.list.d
 need_update=0
-if [ ! -f "$sources" ] && ! grep -rqs "^Types:.*deb-src" /etc/apt/sources.list.d/ &&
-  ! grep -qs "^deb-src" /etc/apt/sources.list; then
-  as_root tee "$sources" >/dev/null <<'SOURCES'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
+if ! ls "$sources_dir"/clipvane-sources.* >/dev/null 2>&1 &&
+  ! grep -qs "^Types:.*deb-src" "$sources_dir"/*.sources &&
+  ! grep -qs "^deb-src" /etc/apt/sources.list "$sources_dir"/*.list; then
+  release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  [ -n "$release" ] || { echo "cannot tell this system's release from /etc/os-release" >&2; exit 1; }
+  # deb822 paragraphs whose Types hold deb and whose Suites name the release.
+  deb822=$({ cat "$sources_dir"/*.sources 2>/dev/null || true; } | awk -v release="$release" '
+    function flush() {
+      if (types ~ /(^| )deb( |$)/ && suites ~ ("(^| )" release "(-[a-z]+)?( |$)"))
+        printf "Types: deb-src\n%s\n", body
+      types = ""; suites = ""; body = ""
+    }
+    /^[ \t]*#/ { next }
+    /^[ \t]*$/ { flush(); next }
+    /^Types:/ { types = $0; sub(/^Types:[ \t]*/, "", types); next }
+    /^Suites:/ { suites = $0; sub(/^Suites:[ \t]*/, "", suites) }
+    { body = body (body == "" ? "" : "\n") $0 }
+    END { flush() }')
+  # One-line entries of the release, as "deb [options] uri suite components".
+  oneline=$({ cat /etc/apt/sources.list "$sources_dir"/*.list 2>/dev/null || true; } | awk -v release="$release" '
+    $1 != "deb" { next }
+    { i = 2; if ($2 ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; i++ } }
+    $(i + 1) ~ ("^" release "(-[a-z]+)?$") { $1 = "deb-src"; print }')
+  if [ -z "$deb822" ] && [ -z "$oneline" ]; then
+    echo "no apt source of $release found to take the source packages from" >&2
+    exit 1
+  fi
+  [ -z "$deb822" ] || printf '%s\n' "$deb822" | sed 's/^Types: deb-src$/\n&/' | sed '1{/^$/d}' |
+    as_root tee "$sources_dir/clipvane-sources.sources" >/dev/null
+  [ -z "$oneline" ] || printf '%s\n' "$oneline" | as_root tee "$sources_dir/clipvane-sources.list" >/dev/null
   need_update=1
 fi
 if [ "$with_wine" -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then

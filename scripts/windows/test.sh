@@ -15,8 +15,8 @@ cd "$here"
 
 ./scripts/windows/packages.sh --wine
 if ! command -v wine >/dev/null; then
-  echo "SKIPPED: wine cannot be installed here, so the Windows programs cannot run"
-  exit 0
+  echo "FAIL: wine is not installed (packages.sh --wine could not install it), so the Windows programs cannot run"
+  exit 1
 fi
 ./scripts/windows/build.sh --tests
 
