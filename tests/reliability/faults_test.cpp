@@ -7,6 +7,7 @@
 #include "support/withoutoverride.h"
 
 #include <csignal>
+#include <filesystem>
 #include <sys/resource.h>
 
 namespace clipvane {
@@ -15,6 +16,39 @@ namespace {
 using standin::Fault;
 using standin::Response;
 using test::JobTest;
+
+// Holds the job's conversion at its start: the adapter is started as a job
+// starts it, but waits for the gate before it does anything, so a test can
+// change the world between the two without racing the converter. The real
+// adapter is put back at the end.
+class HeldConverter
+{
+public:
+    HeldConverter()
+        : m_tool(ConverterToolFolder() + "nnn.exe"), m_real(ConverterToolFolder() + "nnn-held.exe"),
+          m_gate(QFile::encodeName(test::NewFolder(QStringLiteral("gate"))).toStdString() + "/open")
+    {
+        std::filesystem::rename(m_tool, m_real);
+        test::WriteFile(QFile::decodeName(QByteArray::fromStdString(m_tool)),
+                        "#!/bin/sh\nwhile [ ! -e '" + m_gate + "' ]; do sleep 0.02; done\nexec '" +
+                            m_real + "' \"$@\"\n");
+        std::filesystem::permissions(m_tool, std::filesystem::perms::owner_all);
+    }
+    ~HeldConverter()
+    {
+        release();
+        std::filesystem::rename(m_real, m_tool);
+    }
+    HeldConverter(const HeldConverter&) = delete;
+    HeldConverter& operator=(const HeldConverter&) = delete;
+
+    void release() { test::WriteFile(QFile::decodeName(QByteArray::fromStdString(m_gate)), ""); }
+
+private:
+    std::string m_tool;
+    std::string m_real;
+    std::string m_gate;
+};
 
 // Faults a job meets in the world: what the user sees, and (through the
 // fixture) that nothing is left behind and the next job can start.
@@ -389,12 +423,16 @@ TEST_F(FaultTest, FullDiskDuringTheMoveKeepsTheConvertedFile)
     const std::string shm = "/dev/shm/clipvane-test-" + std::to_string(::getpid()) + "/";
     QDir().mkpath(QString::fromStdString(shm));
     main().setOutputFolder(shm);
-    start(page("1001"));
-    ASSERT_TRUE(test::WaitUntil(
-        [this] { return main().job().current().converting() || !main().job().busy(); }, 60000));
     std::vector<ShownBox> boxes;
     {
-        test::FileSizeLimit full(16 * 1024); // the converter already runs with its own limits
+        HeldConverter held;
+        start(page("1001"));
+        // The converter is started (with the disk as it was) and held.
+        ASSERT_TRUE(test::WaitUntil(
+            [this] { return main().job().current().stage == JobStage::StartingConversion; },
+            60000));
+        test::FileSizeLimit full(16 * 1024);
+        held.release();
         ASSERT_TRUE(test::WaitUntil([this] { return !main().job().busy(); }, 60000));
         boxes = MessageBoxRecorder::take();
     }
@@ -414,18 +452,20 @@ TEST_F(FaultTest, FullDiskDuringTheMoveKeepsTheConvertedFile)
 TEST_F(FaultTest, OutputFolderWithoutWritePermission)
 {
     const QString locked = test::NewFolder(QStringLiteral("locked"));
-    QFile::setPermissions(locked,
-                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     // Writable at Start; locked while the clip converts.
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     main().setOutputFolder(QFile::encodeName(locked).toStdString() + "/");
     std::vector<ShownBox> boxes;
     {
         test::WithoutOverride asAnyUser;
+        HeldConverter held;
         start(page("1001"));
-        ASSERT_TRUE(test::WaitUntil([this] { return main().job().current().converting(); }, 60000));
+        ASSERT_TRUE(test::WaitUntil(
+            [this] { return main().job().current().stage == JobStage::StartingConversion; },
+            60000));
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
                                           QFile::ExeOther);
+        held.release();
         ASSERT_TRUE(test::WaitUntil([this] { return !main().job().busy(); }, 60000));
         boxes = MessageBoxRecorder::take();
     }
