@@ -71,11 +71,14 @@ void DownloadWorker::copy(platform::ExclusiveFile& file)
                 m_failure = written.failure();
                 return;
             }
+            m_flv.take(block.data(), count);
             done += static_cast<std::int64_t>(count);
             setCount(done);
             announceCount();
-            if (announced > 0 && done >= announced)
+            if (announced > 0 && done >= announced) {
+                judgeDisagreement(announced);
                 return;
+            }
             if (announced == 0 && done > m_limits.unknownLengthCeiling) {
                 m_failure = Failure{"the stream says no length and goes on past " +
                                     std::to_string(m_limits.unknownLengthCeiling) + " bytes"};
@@ -95,6 +98,17 @@ void DownloadWorker::copy(platform::ExclusiveFile& file)
             !AnswerStartsAt(206, request->header("Content-Range"), done, announced))
             return;
     }
+}
+
+void DownloadWorker::judgeDisagreement(std::int64_t whole)
+{
+    // The stream ended cleanly at its own length, which is not what the job
+    // was told: a stale figure, or a stream cut short by a server that says
+    // so consistently. The lengths cannot tell which; the clip can.
+    if (m_limits.expectedSize <= 0 || whole == m_limits.expectedSize)
+        return;
+    if (m_flv.holdsWhatItDeclares() == false)
+        m_failure = Failure{"the stream ended before the end of the clip it declares"};
 }
 
 } // namespace clipvane

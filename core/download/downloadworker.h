@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/download/flvwatcher.h"
 #include "core/download/transferworker.h"
 #include "core/net/webfetch.h"
 #include "platform/result.h"
@@ -49,8 +50,9 @@ public:
     DownloadWorker& operator=(const DownloadWorker&) = delete;
 
     // failed(): the file could not be created or written, or the stream was
-    // not the one announced (a part of it, or longer than any length
-    // allows); a request that merely ended early is not a failure here (the
+    // not the one announced (a part of it, longer than any length allows,
+    // or shorter than the clip it declares while the job was told another
+    // length); a request that merely ended early is not a failure here (the
     // caller compares the count with bytesWhole()).
 
     static constexpr std::size_t kReadBytes = std::size_t{64} * 1024;
@@ -60,11 +62,15 @@ protected:
 
 private:
     void copy(platform::ExclusiveFile& file);
+    // A stream whose own length is not the one the job was told ends as
+    // failed when it holds less than the clip it declares.
+    void judgeDisagreement(std::int64_t whole);
 
     // Written before the start, read by the worker only.
     const std::string m_url;
     const std::string m_fileName;
     const DownloadLimits m_limits;
+    FlvWatcher m_flv; // the worker's
 };
 
 } // namespace clipvane

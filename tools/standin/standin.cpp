@@ -95,6 +95,7 @@ std::vector<Clip> makeCatalogue()
         {"2014", Fault::ManyLines, "Page of empty lines"},
         {"2015", Fault::Late, "Page that keeps you waiting"},
         {"2016", Fault::LengthQueryShort, "Length query told half"},
+        {"2017", Fault::StreamShort, "Stream cut at half, cleanly"},
     };
     int n = 0;
     for (const Faulty& f : faults) {
@@ -644,6 +645,9 @@ Response Server::answer(const RecordedRequest& request)
                     response.contentLength = std::to_string(response.body.size() + 100000);
                 if (f == Fault::LengthQueryShort &&
                     request.header("User-Agent").value_or("") == "Internet Explorer")
+                    response.body.resize(response.body.size() / 2);
+                if (f == Fault::StreamShort &&
+                    request.header("User-Agent").value_or("") != "Internet Explorer")
                     response.body.resize(response.body.size() / 2);
             }
         } else if (path.rfind("/hls/", 0) == 0) {
