@@ -253,6 +253,7 @@ int ExitStatusFor(JobOutcome outcome)
     case JobOutcome::ConversionFailed:
         return 6;
     case JobOutcome::MoveFailed:
+    case JobOutcome::OutputFolderUnusable:
         return 7;
     case JobOutcome::NoConverter:
     case JobOutcome::ConverterNotStarted:

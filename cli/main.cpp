@@ -90,7 +90,7 @@ public:
     std::string value;
 };
 
-std::string DefaultOutputFolder()
+std::string OutputFolderOfSettings()
 {
     SavedFolder saved;
     try {
@@ -98,11 +98,8 @@ std::string DefaultOutputFolder()
     } catch (const std::exception&) {
         // Only the folder line matters here; a bad position line does not.
     }
-    if (!saved.value.empty())
-        return NormalizeOutputFolder(platform::ProgramPathFrom(saved.value));
-    const std::string desktop = platform::DesktopFolder();
-    return NormalizeOutputFolder(
-        desktop.empty() || !platform::FolderExists(desktop) ? platform::HomeFolder() : desktop);
+    return NormalizeOutputFolder(saved.value.empty() ? clipvane::DefaultOutputFolder()
+                                                     : platform::ProgramPathFrom(saved.value));
 }
 
 // What became of each page of the call.
@@ -273,7 +270,7 @@ int main(int argc, char* argv[])
     LoopExecutor loop;
     const std::string folder =
         arguments.folder.empty()
-            ? DefaultOutputFolder()
+            ? OutputFolderOfSettings()
             : NormalizeOutputFolder(platform::ProgramPathFrom(arguments.folder));
     const ConsoleJobView::Style style = arguments.json ? ConsoleJobView::Style::Json
                                         : platform::IsTerminal(stdout)

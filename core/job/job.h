@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/conversion/workfolders.h"
+
 #include <cstdint>
 #include <string>
 
@@ -37,24 +39,6 @@ struct Job
     {
         return stage == JobStage::Converting || stage == JobStage::Verifying;
     }
-};
-
-// Where every job keeps its files, fixed at start-up.
-struct JobFolders
-{
-    std::string temp; // the work files below; ends in "/"
-    std::string tool; // the converter "nnn.exe"; ends in "/", empty when not installed
-    // False when the temp folder turned out unsafe at start-up (a link, a
-    // file, another user's folder): no job may then write into it.
-    bool tempReady = false;
-
-    // The work files of a job, all in the temp folder: the names the
-    // adapter's fixed command line has always used, and the others beside.
-    std::string download() const { return temp + "temp.flv"; }  // the stream, or its video
-    std::string sound() const { return temp + "temp.sound"; }   // an HLS stream's own sound
-    std::string merged() const { return temp + "temp.merged"; } // the two joined, for the adapter
-    std::string adapterOutput() const { return temp + "temp.avi"; }
-    std::string converted(const std::string& extension) const { return temp + "temp" + extension; }
 };
 
 } // namespace clipvane

@@ -1,14 +1,11 @@
 #include "core/job/jobcontroller.h"
 
-#include "core/base/error.h"
-#include "core/conversion/commandline.h"
-#include "core/conversion/consoleoutput.h"
 #include "core/conversion/converterrunner.h"
-#include "core/conversion/mediaprobe.h"
 #include "core/conversion/toolinstall.h"
 #include "core/download/downloadworker.h"
 #include "core/download/hlsdownload.h"
 #include "core/job/progressmath.h"
+#include "core/settings/outputfolder.h"
 #include "core/settings/preferences.h"
 #include "core/source/clipsource.h"
 #include "core/source/resolutionworker.h"
@@ -23,10 +20,6 @@ namespace {
 
 // A full disk is said beside the job's own message, so that the user looks
 // at the disk and not at the network or the clip.
-// Less room than this on the work disk after a failed conversion: the disk
-// is what stopped it. A conversion writes in chunks far smaller.
-constexpr std::uint64_t kNearlyFullDisk = std::uint64_t{1} << 20;
-
 std::string WithDiskProblem(const std::string& message, const std::optional<Failure>& failure)
 {
     if (failure && platform::IsDiskFull(*failure))
@@ -34,22 +27,52 @@ std::string WithDiskProblem(const std::string& message, const std::optional<Fail
     return message;
 }
 
+// How a resolution that found no clip ends the job: its outcome, and the
+// resolution's own message or a fixed one.
+struct ResolutionEnd
+{
+    ResolveFailure failure;
+    JobOutcome outcome;
+    const char* fixedMessage; // null: the resolution's own words
+};
+
+constexpr ResolutionEnd kResolutionEnds[] = {
+    // Said as it is where the page's failure says what it was; the firewall
+    // where it may be one (see the message's fallback below).
+    {ResolveFailure::NoConnection, JobOutcome::NoConnection, nullptr},
+    {ResolveFailure::PlaylistUnreadable, JobOutcome::PlaylistUnreadable, nullptr},
+    {ResolveFailure::NoVideoLink, JobOutcome::NoVideoLink, JobController::kLinkError},
+    {ResolveFailure::Unexpected, JobOutcome::Failed, nullptr},
+    {ResolveFailure::CertificateRefused, JobOutcome::CertificateRefused, nullptr},
+    {ResolveFailure::LiveStream, JobOutcome::LiveStream, nullptr},
+    {ResolveFailure::ProtectedStream, JobOutcome::ProtectedStream, nullptr},
+};
+
+// The job's stage during each phase of its conversion.
+JobStage StageOf(ConversionPhase phase)
+{
+    switch (phase) {
+    case ConversionPhase::Merging:
+        return JobStage::Merging;
+    case ConversionPhase::Probing:
+        return JobStage::Probing;
+    case ConversionPhase::Starting:
+        return JobStage::StartingConversion;
+    case ConversionPhase::Converting:
+        return JobStage::Converting;
+    case ConversionPhase::Verifying:
+        return JobStage::Verifying;
+    }
+    return JobStage::Converting;
+}
+
 } // namespace
 
 JobController::JobController(Executor& executor, JobView& view, std::unique_ptr<ClipSource> source,
                              JobFolders folders)
     : m_executor(executor), m_view(view), m_source(std::move(source)),
-      m_folders(std::move(folders)), m_converter(std::make_unique<ConverterRunner>(executor)),
-      m_probe(std::make_unique<MediaProbe>(executor, [this](const Result<MediaStreams>& streams) {
-          guarded([this, &streams] {
-              if (m_probingBeside)
-                  probedBeside(streams);
-              else if (m_job.stage == JobStage::Probing)
-                  sourceProbed(streams);
-              else if (m_job.stage == JobStage::Verifying)
-                  outputProbed(streams);
-          });
-      }))
+      m_folders(std::move(folders)), m_toolInstall(executor),
+      m_converter(std::make_unique<ConverterRunner>(executor))
 {
     ResolutionEvents events;
     events.connectionChecked = [this] {
@@ -67,50 +90,32 @@ JobController::JobController(Executor& executor, JobView& view, std::unique_ptr<
         guarded([this, &resolution] { resolutionEnded(resolution); });
     };
     m_resolution = std::make_unique<ResolutionWorker>(executor, *m_source, std::move(events));
-    ConverterRunner::Events converterEvents;
-    converterEvents.inputDescribed = [this] { guarded([this] { conversionDescribed(); }); };
-    converterEvents.ended = [this] { guarded([this] { conversionEnded(); }); };
-    converterEvents.failedToStart = [this](const std::string& message) {
-        if (m_job.stage == JobStage::StartingConversion)
-            failJob(JobOutcome::ConverterNotStarted, message);
-    };
-    m_converter->setEvents(std::move(converterEvents));
 }
 
-JobController::~JobController()
-{
-    if (m_toolThread.joinable())
-        m_toolThread.join();
-}
+JobController::~JobController() = default;
 
 void JobController::installConverter(std::function<void(const std::string& problem)> settled)
 {
-    if (m_toolThread.joinable())
-        m_toolThread.join();
+    if (m_toolInstall.running())
+        return;
     m_tool = ToolState::Installing;
-    m_toolThread = std::thread([this, settled = std::move(settled)] {
-        const Result<std::string> tool = InstallConverterTool();
-        m_executor.post(m_lifeline.guard([this, tool, settled] {
-            converterSettled(tool);
-            if (settled)
-                settled(tool.errorText());
-        }));
-    });
+    m_toolInstall.start([] { return InstallConverterTool(); },
+                        [this, settled = std::move(settled)](Result<std::string>& tool) {
+                            converterSettled(tool);
+                            if (settled)
+                                settled(tool.errorText());
+                        });
 }
 
 void JobController::converterSettled(const Result<std::string>& toolFolder)
 {
-    if (m_toolThread.joinable())
-        m_toolThread.join();
     m_tool = toolFolder ? ToolState::Ready : ToolState::Missing;
-    if (toolFolder) {
+    if (toolFolder)
         m_folders.tool = toolFolder.value();
-        m_probe->useProgram(ConverterProgram(m_folders.tool, "ffprobe"));
-    }
     if (m_job.stage != JobStage::AwaitingConverter)
         return;
     if (m_job.cancelled) {
-        finishJob();
+        endCancelled();
         return;
     }
     if (m_tool == ToolState::Missing) {
@@ -127,18 +132,13 @@ const TransferWorker* JobController::downloadWorker() const
 
 void JobController::releaseConverter()
 {
+    m_conversion.reset();
     m_converter.reset();
 }
 
 std::string JobController::outputPath() const
 {
-    return m_request.outputFolder + m_job.title + m_extension;
-}
-
-std::string JobController::convertedPath() const
-{
-    return m_request.format == OutputFormat::Avi ? m_folders.adapterOutput()
-                                                 : m_folders.converted(m_extension);
+    return m_request.outputFolder + m_job.title + m_conversion->extension();
 }
 
 void JobController::publish()
@@ -179,6 +179,15 @@ void JobController::failJob(JobOutcome outcome, const std::string& message)
     endJob({outcome, message, {}});
 }
 
+void JobController::endCancelled()
+{
+    m_job.stage = JobStage::Idle;
+    // As a saved clip would be named: the title the next job starts from.
+    m_job.title = UniqueOutputTitle(m_request.outputFolder, m_job.title, m_conversion->extension());
+    setGauges(100, 100);
+    endJob({JobOutcome::Cancelled, {}, {}});
+}
+
 void JobController::refuse(JobOutcome outcome, const std::string& message)
 {
     m_lastEnd = {outcome, message, {}};
@@ -199,16 +208,19 @@ void JobController::start(const JobRequest& request)
                                                    "Please see the message shown at start.");
         return;
     }
+    // Said before any request: not after the whole download and conversion.
+    if (const std::string problem = OutputFolderProblem(request.outputFolder); !problem.empty()) {
+        refuse(JobOutcome::OutputFolderUnusable, problem);
+        return;
+    }
     // Only a page that is read replaces the title.
     Job next;
     next.title = m_job.title;
     m_job = next;
     m_request = request;
-    m_extension = request.format == OutputFormat::Avi ? ".AVI" : ".mp4";
-    m_sourceSeconds = -1;
-    m_probingBeside = false;
-    m_endAwaitingSource = false;
-    m_verified = false;
+    // The format's one mention: its conversion run, which also says what
+    // of the clip to download.
+    m_conversion = MakeConversionRun(request.format, {m_executor, *m_converter, m_folders});
     m_status = {};
     m_job.stage = JobStage::Resolving;
     m_view.jobStarted();
@@ -221,39 +233,19 @@ void JobController::resolutionEnded(const Resolution& resolution)
     if (m_job.stage != JobStage::Resolving)
         return;
     if (m_job.cancelled) {
-        finishJob();
+        endCancelled();
         return;
     }
     if (resolution.title)
         m_job.title = *resolution.title;
-    switch (resolution.failure) {
-    case ResolveFailure::NoConnection:
-        // Said as it is where the page's failure says what it was; the
-        // firewall where it may be one.
-        failJob(JobOutcome::NoConnection,
-                resolution.message.empty() ? kFirewallError : resolution.message);
+    for (const ResolutionEnd& known : kResolutionEnds) {
+        if (known.failure != resolution.failure)
+            continue;
+        std::string message = known.fixedMessage ? known.fixedMessage : resolution.message;
+        if (message.empty() && known.outcome == JobOutcome::NoConnection)
+            message = kFirewallError;
+        failJob(known.outcome, message);
         return;
-    case ResolveFailure::PlaylistUnreadable:
-        failJob(JobOutcome::PlaylistUnreadable, resolution.message);
-        return;
-    case ResolveFailure::NoVideoLink:
-        failJob(JobOutcome::NoVideoLink, kLinkError);
-        return;
-    case ResolveFailure::Unexpected:
-        failJob(JobOutcome::Failed, resolution.message);
-        return;
-    case ResolveFailure::CertificateRefused:
-        failJob(JobOutcome::CertificateRefused, resolution.message);
-        return;
-    case ResolveFailure::LiveStream:
-        failJob(JobOutcome::LiveStream, resolution.message);
-        return;
-    case ResolveFailure::ProtectedStream:
-        failJob(JobOutcome::ProtectedStream, resolution.message);
-        return;
-    case ResolveFailure::NoLength:
-    case ResolveFailure::None:
-        break;
     }
     m_job.expectedSize = resolution.clip.expectedSize;
     setGauges(100, 30);
@@ -283,7 +275,7 @@ void JobController::startDownload(const ResolvedClip& clip)
     std::unique_ptr<TransferWorker> worker;
     if (clip.hls) {
         HlsPlan plan;
-        if (clip.hls->sound && SoundOnly(m_request.format)) {
+        if (clip.hls->sound && m_conversion->soundOnly()) {
             // The sound comes apart from the video: the video is not fetched.
             plan.tracks.push_back({*clip.hls->sound, file});
         } else {
@@ -316,7 +308,7 @@ void JobController::downloadFinished()
 {
     m_status.bytesDone.reset();
     if (m_job.cancelled) {
-        finishJob();
+        endCancelled();
         return;
     }
     // A download that failed or ended short is not converted and called done.
@@ -341,114 +333,23 @@ void JobController::downloadFinished()
 
 void JobController::startConversion()
 {
-    if (m_request.format == OutputFormat::Avi && m_separateSound) {
-        // The converter takes one file: the sound joins the video first.
-        m_job.stage = JobStage::Merging;
-        platform::DeleteFile(m_folders.merged());
-        m_converter->startWithProgress(
-            ConverterProgram(m_folders.tool, "ffmpeg"),
-            MergeArguments(m_folders.download(), m_folders.sound(), m_folders.merged()));
-        return;
-    }
-    if (m_request.format == OutputFormat::Avi) {
-        startAdapter();
-        return;
-    }
-    if (m_request.format == OutputFormat::Mp3 && !m_separateSound) {
-        // MP3 needs nothing the description says: ffmpeg starts at once,
-        // and the description, read beside it, gives the gauges their
-        // length and the result its measure.
-        const ConversionPlan plan = PlanMp3OfFirstSound(m_job.title);
-        m_extension = plan.extension;
-        m_sourceSeconds = -1;
-        platform::DeleteFile(convertedPath());
-        m_job.stage = JobStage::StartingConversion;
-        m_converter->startWithProgress(
-            ConverterProgram(m_folders.tool, "ffmpeg"),
-            FfmpegArguments({m_folders.download()}, plan, convertedPath()));
-        m_probingBeside = true;
-        m_endAwaitingSource = false;
-        m_probe->start(m_folders.download());
-        return;
-    }
-    // The other formats depend on what the download holds.
-    m_job.stage = JobStage::Probing;
-    m_videoStreams.reset();
-    m_probe->start(m_folders.download());
+    ConversionRun::Events events;
+    events.phaseChanged = [this](ConversionPhase phase) {
+        guarded([this, phase] { conversionPhase(phase); });
+    };
+    events.ended = [this](const ConversionEnd& end) {
+        guarded([this, &end] { conversionEnded(end); });
+    };
+    m_conversion->setEvents(std::move(events));
+    m_conversion->start({m_separateSound, m_job.title});
 }
 
-void JobController::startAdapter()
+void JobController::conversionPhase(ConversionPhase phase)
 {
-    platform::DeleteFile(m_folders.adapterOutput());
-    m_job.stage = JobStage::StartingConversion;
-    m_converter->start(ConverterCommandLine(m_folders.tool, m_folders.temp));
-}
-
-void JobController::sourceProbed(const Result<MediaStreams>& streams)
-{
-    if (!streams) {
-        failJob(JobOutcome::ConversionFailed, kConvertError);
+    m_job.stage = StageOf(phase);
+    if (phase != ConversionPhase::Converting)
         return;
-    }
-    if (m_separateSound && !m_videoStreams) {
-        m_videoStreams = streams.value();
-        m_probe->start(m_folders.sound());
-        return;
-    }
-    const MediaStreams& source = m_videoStreams ? *m_videoStreams : streams.value();
-    const MediaStreams* sound = m_videoStreams ? &streams.value() : nullptr;
-    const Result<ConversionPlan> plan =
-        PlanConversion(m_request.format, source, sound, m_job.title);
-    if (!plan) {
-        failJob(JobOutcome::ConversionFailed, kConvertError);
-        return;
-    }
-    m_extension = plan.value().extension;
-    m_sourceSeconds = source.seconds;
-    platform::DeleteFile(convertedPath());
-    m_job.stage = JobStage::StartingConversion;
-    std::vector<std::string> inputs = {m_folders.download()};
-    if (sound)
-        inputs.push_back(m_folders.sound());
-    m_converter->startWithProgress(ConverterProgram(m_folders.tool, "ffmpeg"),
-                                   FfmpegArguments(inputs, plan.value(), convertedPath()));
-}
-
-void JobController::probedBeside(const Result<MediaStreams>& streams)
-{
-    m_probingBeside = false;
-    if (streams)
-        m_sourceSeconds = streams.value().seconds;
-    if (m_job.stage == JobStage::Converting && m_job.durationSeconds == 0 && m_sourceSeconds > 0)
-        m_job.durationSeconds = static_cast<std::int32_t>(std::min(m_sourceSeconds, 1e9));
-    if (m_endAwaitingSource) {
-        m_endAwaitingSource = false;
-        measureConverted();
-    }
-}
-
-void JobController::outputProbed(const Result<MediaStreams>& streams)
-{
-    m_verified = streams && LastsAsLong(streams.value().seconds, m_sourceSeconds);
-    finishJob();
-}
-
-void JobController::conversionDescribed()
-{
-    if (m_job.stage != JobStage::StartingConversion)
-        return;
-    if (m_request.format != OutputFormat::Avi) {
-        m_job.durationSeconds =
-            m_sourceSeconds > 0 ? static_cast<std::int32_t>(std::min(m_sourceSeconds, 1e9)) : 0;
-    } else {
-        try {
-            m_job.durationSeconds = DurationToSeconds(m_converter->duration());
-        } catch (const ConvertError&) {
-            // "N/A": the clip converts all the same, only its gauges cannot move.
-            m_job.durationSeconds = 0;
-        }
-    }
-    m_job.stage = JobStage::Converting;
+    m_job.durationSeconds = m_conversion->durationSeconds();
     m_conversionGauges = {};
     if (m_job.cancelled)
         return;
@@ -456,52 +357,43 @@ void JobController::conversionDescribed()
     publish();
 }
 
-void JobController::conversionEnded()
+void JobController::conversionEnded(const ConversionEnd& end)
 {
-    if (m_job.stage == JobStage::Merging) {
-        if (m_job.cancelled) {
-            finishJob();
-            return;
-        }
-        if (m_converter->exitCode() != 0 || m_converter->stoppedByRunner() ||
-            !platform::ReplaceFileWith(m_folders.merged(), m_folders.download()).ok()) {
-            failJob(JobOutcome::ConversionFailed, kConvertError);
-            return;
-        }
-        startAdapter();
+    if (!busy())
+        return;
+    m_job.stage = JobStage::Idle;
+    switch (end.kind) {
+    case ConversionEnd::Kind::Cancelled:
+        endCancelled();
+        return;
+    case ConversionEnd::Kind::ConverterNotStarted:
+        failJob(JobOutcome::ConverterNotStarted, end.message);
+        return;
+    case ConversionEnd::Kind::Failed:
+        failJob(JobOutcome::ConversionFailed, end.message);
+        return;
+    case ConversionEnd::Kind::Converted:
+        moveIntoTheFolder(end.file);
         return;
     }
-    if (m_job.stage != JobStage::Converting && m_job.stage != JobStage::StartingConversion)
-        return;
-    if (m_probingBeside && (m_job.cancelled || !ConvertedAsItSays(converterReport()))) {
-        m_probe->stop();
-        m_probingBeside = false;
-    }
-    if (m_probingBeside) {
-        // The source's length is still being read: the measure waits for it.
-        m_endAwaitingSource = true;
-        return;
-    }
-    measureConverted();
 }
 
-void JobController::measureConverted()
+void JobController::moveIntoTheFolder(const std::string& converted)
 {
-    // A file that ffmpeg says it wrote is measured before it is called done:
-    // by ffmpeg's own count of the clip's time it wrote when that reaches the
-    // source's end, else by reading the file.
-    if (m_request.format != OutputFormat::Avi && !m_job.cancelled &&
-        ConvertedAsItSays(converterReport())) {
-        if (m_sourceSeconds > 0 && LastsAsLong(m_converter->timeSeconds(), m_sourceSeconds)) {
-            m_verified = true;
-            finishJob();
-            return;
-        }
-        m_job.stage = JobStage::Verifying;
-        m_probe->start(convertedPath());
+    m_job.title = UniqueOutputTitle(m_request.outputFolder, m_job.title, m_conversion->extension());
+    const std::string target = outputPath();
+    if (const Status moved = platform::MoveFile(converted, target); !moved) {
+        // The converted clip is put aside where the next job will not delete
+        // it, so the user can still rescue it.
+        const std::string kept =
+            KeepUnsaved(m_folders, converted, m_job.title, m_conversion->extension());
+        failJob(JobOutcome::MoveFailed, "Error: Cant move the video file to \"" + target +
+                                            "\": " + moved.failure().text + ". It is kept as \"" +
+                                            kept + "\".");
         return;
     }
-    finishJob();
+    setGauges(100, 100);
+    endJob({JobOutcome::Saved, {}, target});
 }
 
 void JobController::tick()
@@ -523,11 +415,13 @@ void JobController::tick()
         m_status.bytesDone = shown;
         setGauges(g.step, g.total);
     }
-    if (m_job.stage == JobStage::Converting && m_converter) {
+    if (m_job.stage == JobStage::Converting && m_converter && m_conversion) {
         // Ended and not yet told: its closing summary hides the last time,
         // so the gauges keep theirs until the end.
         if (m_converter->finished())
             return;
+        // A length read beside the conversion may come after its start.
+        m_job.durationSeconds = m_conversion->durationSeconds();
         GaugeValues g = ConversionGauges(m_converter->timeSeconds(), m_job.durationSeconds);
         // The encoded time only grows; a line that hides it (the closing
         // summary, read a moment before the end is) must not pull the gauges
@@ -551,89 +445,20 @@ void JobController::cancel()
             m_worker->requestStop();
         break;
     case JobStage::Merging:
+    case JobStage::Probing:
     case JobStage::StartingConversion:
     case JobStage::Converting:
-        if (m_endAwaitingSource) {
-            // The converter is done; only the description was awaited.
-            m_probe->stop();
-            m_probingBeside = false;
-            m_endAwaitingSource = false;
-            finishJob();
-            break;
-        }
-        if (m_converter)
-            m_converter->stop();
-        break;
-    case JobStage::Probing:
     case JobStage::Verifying:
-        m_probe->stop();
-        finishJob();
+        // Its end, cancelled, follows: at once, or once the converter is back.
+        if (m_conversion)
+            m_conversion->cancel();
         break;
     case JobStage::AwaitingConverter:
-        finishJob();
+        endCancelled();
         break;
     case JobStage::Idle:
         break;
     }
-}
-
-void JobController::finishJob()
-{
-    m_job.stage = JobStage::Idle;
-    m_job.title = UniqueOutputTitle(m_request.outputFolder, m_job.title, m_extension);
-    if (!m_job.cancelled) {
-        finishConvertedJob();
-        return;
-    }
-    setGauges(100, 100);
-    endJob({JobOutcome::Cancelled, {}, {}});
-}
-
-std::string JobController::keepUnsaved(const std::string& converted) const
-{
-    const std::string aside =
-        m_folders.temp +
-        UniqueOutputTitle(m_folders.temp, kUnsavedPrefix + m_job.title, m_extension) + m_extension;
-    return platform::MoveFile(converted, aside).ok() ? aside : converted;
-}
-
-ConverterReport JobController::converterReport() const
-{
-    if (!m_converter)
-        return {1, true, false, nullptr};
-    return {m_converter->exitCode(), m_converter->stoppedByRunner(),
-            platform::FileExists(convertedPath()), &m_converter->output()};
-}
-
-void JobController::finishConvertedJob()
-{
-    const std::string converted = convertedPath();
-    const bool convertedWell = ConvertedAsItSays(converterReport()) &&
-                               (m_request.format == OutputFormat::Avi || m_verified);
-    if (!convertedWell) {
-        // The converter says when the disk filled while it wrote; one that
-        // words it otherwise (a C library that calls it an invalid
-        // argument) leaves the work disk all but full behind it.
-        const std::optional<std::uint64_t> left = platform::FreeBytes(m_folders.temp);
-        const bool diskFull =
-            ConverterFoundDiskFull(converterReport()) || (left && *left < kNearlyFullDisk);
-        failJob(JobOutcome::ConversionFailed,
-                diskFull ? std::string(kConvertError) + " " + platform::DiskFullText() + "."
-                         : std::string(kConvertError));
-        return;
-    }
-    const std::string target = outputPath();
-    if (const Status moved = platform::MoveFile(converted, target); !moved) {
-        // The converted clip is put aside where the next job will not delete
-        // it, so the user can still rescue it.
-        const std::string kept = keepUnsaved(converted);
-        failJob(JobOutcome::MoveFailed, "Error: Cant move the video file to \"" + target +
-                                            "\": " + moved.failure().text + ". It is kept as \"" +
-                                            kept + "\".");
-        return;
-    }
-    setGauges(100, 100);
-    endJob({JobOutcome::Saved, {}, target});
 }
 
 } // namespace clipvane

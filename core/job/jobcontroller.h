@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/conversion/mediaplan.h"
+#include "core/conversion/conversionrun.h"
 #include "core/conversion/outputformat.h"
 #include "core/download/hlsdownload.h"
 #include "core/job/job.h"
@@ -12,14 +12,12 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace clipvane {
 
 class ClipSource;
 class ConverterRunner;
 class TransferWorker;
-class MediaProbe;
 class ResolutionWorker;
 struct Resolution;
 struct ResolvedClip;
@@ -34,12 +32,14 @@ struct JobRequest
     int connections = kDefaultConnections;
 };
 
-// One job at a time from Start to the AVI in the output folder: the
-// resolution on a thread of its own, the download worker, the converter and
-// the one-second ticker. It owns the job's variables, the converter runner
-// and the clip source, and tells its view what happens as values. It never
-// waits: every phase reports back through the executor of the thread that
-// owns it.
+// One job at a time from Start to the file in the output folder, in three
+// phases: the resolution on a thread of its own, the download worker, the
+// conversion run of the chosen format; then the move, and the one-second
+// ticker throughout. It owns the job's variables, the converter runner and
+// the clip source, and tells its view what happens as values. Of the
+// format it decides only what to download; the conversion run does the
+// rest. It never waits: every phase reports back through the executor of
+// the thread that owns it.
 class JobController
 {
 public:
@@ -81,13 +81,13 @@ public:
     static constexpr const char* kFirewallError = "Error: Allow Mirvola by Windows Firewall.";
     static constexpr const char* kLinkError = "Error: Cant get and check video link.";
     static constexpr const char* kDownloadError = "Error: Cant download video file.";
-    static constexpr const char* kConvertError = "Error: Cant convert video file.";
+    static constexpr const char* kConvertError = clipvane::kConvertError;
     static constexpr const char* kNoConverter =
         "The converter could not be prepared when Clipvane started, so no video can be converted. "
         "Please restart Clipvane.";
     // Clips that could not be moved into the output folder wait in the temp
     // folder under this prefix; nothing deletes them.
-    static constexpr const char* kUnsavedPrefix = "unsaved-";
+    static constexpr const char* kUnsavedPrefix = clipvane::kUnsavedPrefix;
 
 private:
     enum class ToolState
@@ -101,27 +101,16 @@ private:
     void startDownload(const ResolvedClip& clip);
     void downloadFinished();
     void startConversion();
-    void startAdapter();
-    void sourceProbed(const Result<MediaStreams>& streams);
-    void conversionDescribed();
-    void probedBeside(const Result<MediaStreams>& streams);
-    void measureConverted();
-    void outputProbed(const Result<MediaStreams>& streams);
-    void conversionEnded();
-    void finishJob();
-    void finishConvertedJob();
-    // What the converter's run says of itself.
-    ConverterReport converterReport() const;
-    // Puts a converted clip that could not be saved aside in the temp folder
-    // under a name of its own; returns where it now is.
-    std::string keepUnsaved(const std::string& converted) const;
+    void conversionPhase(ConversionPhase phase);
+    void conversionEnded(const ConversionEnd& end);
+    void moveIntoTheFolder(const std::string& converted);
     std::string outputPath() const;
-    std::string convertedPath() const;
 
     void publish();
     void setGauges(int step, int total);
     void failJob(JobOutcome outcome, const std::string& message);
     void refuse(JobOutcome outcome, const std::string& message);
+    void endCancelled();
     void endJob(JobEnd end);
     // Runs a step the event loop called; what it raises ends the job instead
     // of crossing the loop.
@@ -135,21 +124,12 @@ private:
     std::unique_ptr<ResolutionWorker> m_resolution;
     JobFolders m_folders;
     ToolState m_tool = ToolState::Installing;
-    std::thread m_toolThread;
+    BackgroundWork<Result<std::string>> m_toolInstall;
     std::unique_ptr<ConverterRunner> m_converter;
-    std::unique_ptr<MediaProbe> m_probe;
-    // The saved file's extension: ".AVI", or what the plan of another
-    // format chose; and the source's length, which the result must keep.
-    std::string m_extension = ".AVI";
-    double m_sourceSeconds = -1;
-    // The download's description read beside a conversion that did not
-    // wait for it (MP3); the conversion's end waits for it when it is first.
-    bool m_probingBeside = false;
-    bool m_endAwaitingSource = false;
-    bool m_verified = false;
-    bool m_separateSound = false;               // the download brought its sound apart: temp.sound
-    std::int64_t m_streamMilliseconds = 0;      // of an HLS stream, 0 otherwise
-    std::optional<MediaStreams> m_videoStreams; // probed, while the sound is
+    // The current job's conversion, from its Start until the next one.
+    std::unique_ptr<ConversionRun> m_conversion;
+    bool m_separateSound = false;          // the download brought its sound apart: temp.sound
+    std::int64_t m_streamMilliseconds = 0; // of an HLS stream, 0 otherwise
     Job m_job;
     JobRequest m_request;
     JobStatus m_status;

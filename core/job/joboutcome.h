@@ -19,11 +19,12 @@ enum class JobOutcome
     PlaylistUnreadable, // the playlist document was rejected
     DownloadFailed,
     ConversionFailed,
-    MoveFailed,          // converted, but not moved into the output folder
-    NoConverter,         // refused at Start: no converter could be prepared
-    ConverterNotStarted, // the converter program could not be started: the program cannot go on
-    TempFolderUnusable,  // refused at Start: the temp folder is not safe to use
-    Failed,              // anything else that ended the job
+    MoveFailed,           // converted, but not moved into the output folder
+    NoConverter,          // refused at Start: no converter could be prepared
+    ConverterNotStarted,  // the converter program could not be started: the program cannot go on
+    TempFolderUnusable,   // refused at Start: the temp folder is not safe to use
+    OutputFolderUnusable, // refused at Start: the output folder is missing, a file or read-only
+    Failed,               // anything else that ended the job
 };
 
 struct JobEnd

@@ -21,7 +21,8 @@ JobPhase PhaseOf(JobStep step)
 
 bool WasRefusedAtStart(JobOutcome outcome)
 {
-    return outcome == JobOutcome::NoConverter || outcome == JobOutcome::TempFolderUnusable;
+    return outcome == JobOutcome::NoConverter || outcome == JobOutcome::TempFolderUnusable ||
+           outcome == JobOutcome::OutputFolderUnusable;
 }
 
 } // namespace clipvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/conversion/outputname.h"
+
 #include <cstdint>
 #include <string>
 
@@ -27,11 +29,5 @@ GaugeValues ConversionGauges(std::int64_t encodedSeconds, std::int64_t durationS
 
 // A gauge holds 0 to 100; anything else is the nearest bound.
 int ClampGauge(int value);
-
-// The title under which the clip goes into `folder`: as it is when
-// folder + title + extension is free, else "[n]" + title for the smallest
-// free n. Only files count as taken, not folders.
-std::string UniqueOutputTitle(const std::string& folder, const std::string& title,
-                              const std::string& extension = ".AVI");
 
 } // namespace clipvane

@@ -12,9 +12,18 @@ std::string NormalizeOutputFolder(const std::string& text)
     return result;
 }
 
+std::string DefaultOutputFolder()
+{
+    // Without a desktop folder (common on Linux) the home folder it is.
+    const std::string desktop = platform::DesktopFolder();
+    if (desktop.empty() || !platform::FolderExists(desktop))
+        return platform::HomeFolder();
+    return desktop.back() == '/' ? desktop : desktop + "/";
+}
+
 std::string OutputFolderProblem(const std::string& folder)
 {
-    const std::string quoted = "\"" + folder + "\"";
+    const std::string quoted = "\"" + platform::PathForDisplay(folder) + "\"";
     if (platform::FileExists(folder.size() > 1 && folder.back() == '/'
                                  ? folder.substr(0, folder.size() - 1)
                                  : folder))

@@ -162,15 +162,50 @@ TEST_F(CliTest, AWholeJobSavesTheAvi)
     EXPECT_TRUE(fs::exists(m_root / "home" / "Desktop" / "Caf\xC3\xA9 terrace_ morning rush_.AVI"));
 }
 
-// The length query told half the stream: the stream's own answer says the
-// whole, and the whole is saved.
-TEST_F(CliTest, TheStreamsOwnLengthOutranksTheLengthQuery)
+// The length query and the stream's own answer disagree: the clip's own
+// declaration decides. A stale length query (told half) costs nothing; a
+// stream that ends cleanly at half of what it declares is never saved.
+TEST_F(CliTest, WhenTheLengthsDisagreeTheClipDecides)
 {
     EXPECT_EQ(run({page("2016"), outFolder()}), 0) << err();
     const fs::path avi = m_root / "out" / "Length query told half.AVI";
     ASSERT_TRUE(fs::exists(avi)) << out();
     const std::string duration = clipvane::test::ProbeStreams(avi.string(), "format=duration");
     EXPECT_NE(duration.find("duration=3."), std::string::npos) << duration;
+
+    EXPECT_EQ(run({page("2017"), outFolder()}), 5) << out();
+    EXPECT_EQ(err(), "Error: Cant download video file.\n");
+    EXPECT_FALSE(fs::exists(m_root / "out" / "Stream cut at half, cleanly.AVI"));
+}
+
+// A folder the clip cannot go into is refused before anything is fetched,
+// for every page of the call.
+TEST_F(CliTest, AnUnusableOutputFolderIsRefusedBeforeAnyRequest)
+{
+    const fs::path file = m_root / "a-file";
+    std::ofstream(file) << "x";
+    struct Case
+    {
+        const char* name;
+        std::string folder;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"missing", (m_root / "nowhere").string(),
+         "The output folder \"" + (m_root / "nowhere").string() +
+             "/\" does not exist. Please choose another one.\n"},
+        {"a file", file.string(),
+         "The output folder \"" + file.string() +
+             "/\" is a file, not a folder. Please choose a "
+             "folder.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.clearRequests();
+        EXPECT_EQ(run({page("1001"), page("1002"), "-o", c.folder}), 7) << out();
+        EXPECT_EQ(err(), c.message + c.message);
+        EXPECT_TRUE(m_server.requests().empty()) << m_server.requests().front().requestLine;
+    }
 }
 
 TEST_F(CliTest, ErrorEndsHaveTheirStatusAndMessage)
@@ -217,7 +252,7 @@ TEST_F(CliTest, ErrorEndsHaveTheirStatusAndMessage)
          [] {},
          {page("1001"), "/nonexistent/clips"},
          7,
-         "Error: Cant move the video file to "},
+         "The output folder \"/nonexistent/clips/\" does not exist. Please choose another one.\n"},
         {"usage",
          [] {},
          {},

@@ -241,13 +241,7 @@ void MainWindow::prepareJobs()
     if (!problems.tempFolder.empty())
         ShowMessage(problems.tempFolder);
 
-    // Without a desktop folder (common on Linux) the home folder stays.
-    std::string desktop = platform::DesktopFolder();
-    if (desktop.empty() || !platform::FolderExists(desktop))
-        return;
-    if (desktop.back() != '/')
-        desktop += '/';
-    setOutputFolder(desktop);
+    setOutputFolder(DefaultOutputFolder());
 }
 
 void MainWindow::runDeferredStartup()
@@ -306,13 +300,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 void MainWindow::startJob()
 {
     // A folder that is not there (or not a folder, or not ours to write)
-    // is said at once, not after the whole download and conversion.
-    if (m_job && !m_job->busy()) {
-        if (const std::string problem = OutputFolderProblem(outputFolder()); !problem.empty()) {
-            ShowMessage(problem);
-            return;
-        }
-    }
+    // is refused by the job at once, not after the download and conversion.
     m_job->start({address(), outputFolder(), outputFormat()});
 }
 

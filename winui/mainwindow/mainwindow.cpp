@@ -179,14 +179,14 @@ void MainWindow::command(int id, int code, HWND /*control*/)
 {
     switch (id) {
     case sSpeedButton1:
-        Guarded([this] { startJob(); });
+        startJob();
         break;
     case sSpeedButton2:
-        Guarded([this] { showHelpMenu(); });
+        showHelpMenu();
         break;
     case sComboBox1:
         if (code == CBN_SELCHANGE)
-            Guarded([this] { Preferences().setOutputFormat(outputFormat()); });
+            Preferences().setOutputFormat(outputFormat());
         break;
     default:
         break;
@@ -196,7 +196,13 @@ void MainWindow::command(int id, int code, HWND /*control*/)
 LRESULT CALLBACK MainWindow::addressProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
                                               UINT_PTR /*id*/, DWORD_PTR data)
 {
-    if (message == WM_CONTEXTMENU) {
+    // The field's own window procedure: its one guard, as the frames have theirs.
+    LRESULT result = 0;
+    Guarded([&] {
+        if (message != WM_CONTEXTMENU) {
+            result = ::DefSubclassProc(edit, message, wParam, lParam);
+            return;
+        }
         auto* self = reinterpret_cast<MainWindow*>(data);
         POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         if (at.x == -1 && at.y == -1) { // from the keyboard: under the field's start
@@ -204,10 +210,9 @@ LRESULT CALLBACK MainWindow::addressProcedure(HWND edit, UINT message, WPARAM wP
             ::GetWindowRect(edit, &field);
             at = {field.left + 4, field.bottom};
         }
-        Guarded([self, at] { self->showAddressMenu(at); });
-        return 0;
-    }
-    return ::DefSubclassProc(edit, message, wParam, lParam);
+        self->showAddressMenu(at);
+    });
+    return result;
 }
 
 void MainWindow::showAddressMenu(POINT at)
@@ -302,10 +307,7 @@ void MainWindow::prepareJobs()
     if (!problems.tempFolder.empty())
         ShowMessage(problems.tempFolder);
 
-    const std::string desktop = platform::DesktopFolder();
-    if (desktop.empty() || !platform::FolderExists(desktop))
-        return;
-    setOutputFolder(platform::PathForDisplay(desktop + "/"));
+    setOutputFolder(platform::PathForDisplay(DefaultOutputFolder()));
 }
 
 void MainWindow::runDeferredStartup()
@@ -361,9 +363,7 @@ void MainWindow::saveSettings()
 
 void MainWindow::closeRequested()
 {
-    bool allowed = false;
-    Guarded([&] { allowed = mayClose(); });
-    if (!allowed)
+    if (!mayClose())
         return;
     // The windows stay until the program ends: the settings are written from
     // this one after the loop and the instance's guard are done.
@@ -381,14 +381,8 @@ void MainWindow::startJob()
     if (!m_job)
         return;
     // A folder that is not there (or not a folder, or not ours to write)
-    // is said at once, not after the whole download and conversion.
+    // is refused by the job at once, not after the download and conversion.
     const std::string folder = platform::ProgramPathFrom(outputFolder());
-    if (!m_job->busy()) {
-        if (const std::string problem = OutputFolderProblem(folder); !problem.empty()) {
-            ShowMessage(platform::PathForDisplay(problem));
-            return;
-        }
-    }
     m_job->start({address(), folder, outputFormat()});
 }
 

@@ -1,0 +1,190 @@
+#include "core/conversion/ffmpegconversion.h"
+
+#include "core/conversion/converterrunner.h"
+#include "core/conversion/toolinstall.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+
+#include <algorithm>
+
+namespace clipvane {
+
+namespace {
+
+std::int32_t WholeSeconds(double seconds)
+{
+    return seconds > 0 ? static_cast<std::int32_t>(std::min(seconds, 1e9)) : 0;
+}
+
+} // namespace
+
+FfmpegConversion::FfmpegConversion(ConversionTools tools, OutputFormat format)
+    : ConversionRun(tools),
+      m_probe(m_tools.executor,
+              [this](const Result<MediaStreams>& streams) {
+                  guarded([this, &streams] { probed(streams); });
+              }),
+      m_format(format)
+{
+    m_extension = ".mp4"; // until a plan chooses
+}
+
+void FfmpegConversion::start(const ConversionInput& input)
+{
+    m_probe.useProgram(ConverterProgram(m_tools.folders.tool, "ffprobe"));
+    m_input = input;
+    // The plan depends on what the download holds.
+    m_videoStreams.reset();
+    enter(ConversionPhase::Probing);
+    m_probe.start(m_tools.folders.download());
+}
+
+void FfmpegConversion::probed(const Result<MediaStreams>& streams)
+{
+    if (m_probingBeside)
+        probedBeside(streams);
+    else if (phase() == ConversionPhase::Probing)
+        sourceProbed(streams);
+    else if (phase() == ConversionPhase::Verifying)
+        outputProbed(streams);
+}
+
+void FfmpegConversion::sourceProbed(const Result<MediaStreams>& streams)
+{
+    if (!streams) {
+        end({ConversionEnd::Kind::Failed, kConvertError, {}});
+        return;
+    }
+    if (m_input.separateSound && !m_videoStreams) {
+        m_videoStreams = streams.value();
+        m_probe.start(m_tools.folders.sound());
+        return;
+    }
+    const MediaStreams& source = m_videoStreams ? *m_videoStreams : streams.value();
+    const MediaStreams* sound = m_videoStreams ? &streams.value() : nullptr;
+    const Result<ConversionPlan> plan = PlanConversion(m_format, source, sound, m_input.title);
+    if (!plan) {
+        end({ConversionEnd::Kind::Failed, kConvertError, {}});
+        return;
+    }
+    m_sourceSeconds = source.seconds;
+    std::vector<std::string> inputs = {m_tools.folders.download()};
+    if (sound)
+        inputs.push_back(m_tools.folders.sound());
+    startFfmpeg(plan.value(), inputs);
+}
+
+void FfmpegConversion::startFfmpeg(const ConversionPlan& plan,
+                                   const std::vector<std::string>& inputs)
+{
+    m_extension = plan.extension;
+    platform::DeleteFile(convertedPath());
+    enter(ConversionPhase::Starting);
+    listenToConverter([this] { described(); }, [this] { converterEnded(); });
+    m_tools.converter.startWithProgress(ConverterProgram(m_tools.folders.tool, "ffmpeg"),
+                                        FfmpegArguments(inputs, plan, convertedPath()));
+}
+
+void FfmpegConversion::described()
+{
+    if (phase() != ConversionPhase::Starting)
+        return;
+    m_durationSeconds = WholeSeconds(m_sourceSeconds);
+    enter(ConversionPhase::Converting);
+}
+
+void FfmpegConversion::probedBeside(const Result<MediaStreams>& streams)
+{
+    m_probingBeside = false;
+    if (streams)
+        m_sourceSeconds = streams.value().seconds;
+    if (phase() == ConversionPhase::Converting && m_durationSeconds == 0)
+        m_durationSeconds = WholeSeconds(m_sourceSeconds);
+    if (m_endAwaitingSource) {
+        m_endAwaitingSource = false;
+        measure();
+    }
+}
+
+void FfmpegConversion::converterEnded()
+{
+    if (phase() != ConversionPhase::Converting && phase() != ConversionPhase::Starting)
+        return;
+    const ConverterRunner& converter = m_tools.converter;
+    if (m_probingBeside &&
+        (m_cancelled || !ConvertedAsItSays({converter.exitCode(), converter.stoppedByRunner(),
+                                            platform::FileExists(convertedPath()),
+                                            &converter.output()}))) {
+        m_probe.stop();
+        m_probingBeside = false;
+    }
+    if (m_probingBeside) {
+        // The source's length is still being read: the measure waits for it.
+        m_endAwaitingSource = true;
+        return;
+    }
+    measure();
+}
+
+void FfmpegConversion::measure()
+{
+    if (m_cancelled) {
+        end({ConversionEnd::Kind::Cancelled, {}, {}});
+        return;
+    }
+    const ConverterRunner& converter = m_tools.converter;
+    if (!ConvertedAsItSays({converter.exitCode(), converter.stoppedByRunner(),
+                            platform::FileExists(convertedPath()), &converter.output()})) {
+        end(failure());
+        return;
+    }
+    // A file that ffmpeg says it wrote is measured before it is called done:
+    // by ffmpeg's own count of the clip's time it wrote when that reaches the
+    // source's end, else by reading the file.
+    if (m_sourceSeconds > 0 && LastsAsLong(converter.timeSeconds(), m_sourceSeconds)) {
+        end({ConversionEnd::Kind::Converted, {}, convertedPath()});
+        return;
+    }
+    enter(ConversionPhase::Verifying);
+    m_probe.start(convertedPath());
+}
+
+void FfmpegConversion::outputProbed(const Result<MediaStreams>& streams)
+{
+    if (streams && LastsAsLong(streams.value().seconds, m_sourceSeconds))
+        end({ConversionEnd::Kind::Converted, {}, convertedPath()});
+    else
+        end(failure());
+}
+
+void FfmpegConversion::cancel()
+{
+    m_cancelled = true;
+    if (phase() == ConversionPhase::Probing || phase() == ConversionPhase::Verifying ||
+        m_endAwaitingSource) {
+        // Nothing of the converter runs: only a description was awaited.
+        m_probe.stop();
+        m_probingBeside = false;
+        m_endAwaitingSource = false;
+        end({ConversionEnd::Kind::Cancelled, {}, {}});
+        return;
+    }
+    // Its end follows once the system has taken the converter back.
+    m_tools.converter.stop();
+}
+
+void Mp3Conversion::start(const ConversionInput& input)
+{
+    if (input.separateSound) {
+        FfmpegConversion::start(input);
+        return;
+    }
+    m_probe.useProgram(ConverterProgram(m_tools.folders.tool, "ffprobe"));
+    m_sourceSeconds = -1;
+    startFfmpeg(PlanMp3OfFirstSound(input.title), {m_tools.folders.download()});
+    m_probingBeside = true;
+    m_endAwaitingSource = false;
+    m_probe.start(m_tools.folders.download());
+}
+
+} // namespace clipvane
