@@ -41,9 +41,9 @@ private:
     void tagHeadRead();
 
     State m_state = State::Header;
-    std::string m_pending;           // the part of a head or of the metadata read so far
-    std::int64_t m_skipLeft = 0;     // bytes of the current Skip
-    std::int64_t m_bytesSeen = 0;    // of the whole stream
+    std::string m_pending;            // the part of a head or of the metadata read so far
+    std::int64_t m_skipLeft = 0;      // bytes of the current Skip
+    std::int64_t m_bytesSeen = 0;     // of the whole stream
     std::uint32_t m_tagTimestamp = 0; // of the tag whose body passes now
     std::uint32_t m_lastTimestampMs = 0;
     std::size_t m_metadataSize = 0;

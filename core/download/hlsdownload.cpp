@@ -99,6 +99,27 @@ std::optional<std::string> DecryptSegment(const std::string& data,
     return platform::DecryptAes128Cbc(data, key, iv);
 }
 
+struct HlsDownloadWorker::Session
+{
+    std::vector<std::vector<Piece>> tracks;
+    std::map<std::string, std::array<std::uint8_t, 16>> keys;
+    std::vector<std::unique_ptr<platform::ExclusiveFile>> files;
+    int connections = 1;
+    // Pieces are started in the order of the clip's time, the tracks side
+    // by side, and no further ahead of what has been written than `window`:
+    // memory holds no more than that.
+    std::vector<std::pair<std::size_t, std::size_t>> order;
+    std::size_t window = 0;
+    std::size_t cursor = 0;
+    std::vector<std::size_t> nextToWrite;
+    std::vector<std::map<std::size_t, std::string>> ready;
+    std::deque<std::pair<std::size_t, std::size_t>> again;
+    std::int64_t bytesWritten = 0;
+    std::int64_t millisecondsWritten = 0;
+    TransferDriver driver;
+    std::map<TransferDriver::Id, std::unique_ptr<Fetch>> active;
+};
+
 HlsDownloadWorker::HlsDownloadWorker(Executor& executor, HlsPlan plan)
     : TransferWorker(executor), m_plan(std::move(plan))
 {
@@ -106,20 +127,62 @@ HlsDownloadWorker::HlsDownloadWorker(Executor& executor, HlsPlan plan)
         m_totalMilliseconds = std::llround(m_plan.tracks.front().media.seconds * 1000);
 }
 
+HlsDownloadWorker::~HlsDownloadWorker()
+{
+    stopAndWait();
+}
+
+void HlsDownloadWorker::fail(std::string why, int error)
+{
+    if (!m_failure)
+        m_failure = Failure{std::move(why), error};
+}
+
 void HlsDownloadWorker::run()
 {
-    auto fail = [this](std::string why, int error = 0) {
-        if (!m_failure)
-            m_failure = Failure{std::move(why), error};
-    };
-    const int connections = std::clamp(m_plan.connections, 1, kMostConnections);
-    std::vector<std::vector<Piece>> tracks = piecesOf(m_plan);
+    m_session = std::make_unique<Session>();
+    Session& s = *m_session;
+    s.connections = std::clamp(m_plan.connections, 1, kMostConnections);
+    s.tracks = piecesOf(m_plan);
+    fetchKeys();
+    if (!m_failure)
+        openFiles();
+    if (m_failure || stopRequested()) {
+        m_session.reset();
+        sendEnd(false);
+        return;
+    }
+    orderPieces();
+    setCount(0, 0);
+    while (!m_failure && !stopRequested()) {
+        startTransfers();
+        if (s.active.empty() && s.again.empty() && s.cursor == s.order.size())
+            break; // everything written
+        for (const TransferDriver::Ended& end : s.driver.perform()) {
+            if (m_failure)
+                break;
+            takeFinished(end.id, end.ok, end.reason);
+        }
+        if (!m_failure && !stopRequested())
+            s.driver.wait(100);
+    }
+    s.active.clear();
+    closeFiles();
+    if (!m_failure && !stopRequested())
+        for (std::size_t t = 0; t < s.tracks.size(); ++t)
+            if (s.nextToWrite[t] != s.tracks[t].size())
+                fail("the stream ended before its last segment");
+    m_session.reset();
+    sendEnd(true);
+}
 
+void HlsDownloadWorker::fetchKeys()
+{
     // Each key once, before the segments it opens.
-    std::map<std::string, std::array<std::uint8_t, 16>> keys;
-    for (const auto& pieces : tracks) {
+    Session& s = *m_session;
+    for (const auto& pieces : s.tracks) {
         for (const Piece& piece : pieces) {
-            if (piece.keyUrl.empty() || keys.count(piece.keyUrl) || m_failure)
+            if (piece.keyUrl.empty() || s.keys.count(piece.keyUrl) || m_failure)
                 continue;
             RequestProfile profile = m_plan.request;
             profile.stop = &m_stopRequested;
@@ -129,185 +192,170 @@ void HlsDownloadWorker::run()
             const std::size_t count = request ? request->read(bytes.data(), bytes.size()) : 0;
             if (!request || request->statusCode() != 200 || count != 16) {
                 fail("a key of the stream could not be had");
-                break;
+                return;
             }
             std::array<std::uint8_t, 16> key{};
             std::copy_n(reinterpret_cast<const std::uint8_t*>(bytes.data()), 16, key.begin());
-            keys[piece.keyUrl] = key;
+            s.keys[piece.keyUrl] = key;
         }
     }
+}
 
-    std::vector<std::unique_ptr<platform::ExclusiveFile>> files;
+void HlsDownloadWorker::openFiles()
+{
     for (const HlsTrack& track : m_plan.tracks) {
-        files.push_back(std::make_unique<platform::ExclusiveFile>());
-        if (Status created = files.back()->create(track.file); !created)
+        m_session->files.push_back(std::make_unique<platform::ExclusiveFile>());
+        if (Status created = m_session->files.back()->create(track.file); !created)
             fail(created.failure().text, created.failure().errorNumber);
     }
-    if (m_failure || stopRequested()) {
-        sendEnd(false);
-        return;
-    }
+}
 
-    // Pieces are started in the order of the clip's time, the tracks side by
-    // side, and no further ahead of what has been written than a few a
-    // connection: memory holds no more than that.
-    std::vector<std::pair<std::size_t, std::size_t>> order;
-    for (std::size_t t = 0; t < tracks.size(); ++t)
-        for (std::size_t i = 0; i < tracks[t].size(); ++i)
-            order.emplace_back(t, i);
-    std::stable_sort(order.begin(), order.end(), [&tracks](const auto& a, const auto& b) {
+void HlsDownloadWorker::closeFiles()
+{
+    for (const auto& file : m_session->files)
+        if (Status closed = file->close(); !closed)
+            fail(closed.failure().text, closed.failure().errorNumber);
+}
+
+void HlsDownloadWorker::orderPieces()
+{
+    Session& s = *m_session;
+    for (std::size_t t = 0; t < s.tracks.size(); ++t)
+        for (std::size_t i = 0; i < s.tracks[t].size(); ++i)
+            s.order.emplace_back(t, i);
+    const auto& tracks = s.tracks;
+    std::stable_sort(s.order.begin(), s.order.end(), [&tracks](const auto& a, const auto& b) {
         return tracks[a.first][a.second].startMs < tracks[b.first][b.second].startMs;
     });
-    const std::size_t window = static_cast<std::size_t>(connections) * 2;
-    std::vector<std::size_t> nextToWrite(tracks.size(), 0);
-    std::vector<std::map<std::size_t, std::string>> ready(tracks.size());
-    std::deque<std::pair<std::size_t, std::size_t>> again;
-    std::size_t cursor = 0;
-    std::int64_t bytesWritten = 0;
-    std::int64_t millisecondsWritten = 0;
-    setCount(0, 0);
+    s.window = static_cast<std::size_t>(s.connections) * 2;
+    s.nextToWrite.assign(s.tracks.size(), 0);
+    s.ready.resize(s.tracks.size());
+}
 
-    TransferDriver driver;
-    std::map<TransferDriver::Id, std::unique_ptr<Fetch>> active;
-
-    auto start = [&](std::size_t t, std::size_t i) {
-        Piece& piece = tracks[t][i];
-        auto fetch = std::make_unique<Fetch>();
-        fetch->track = t;
-        fetch->piece = i;
-        fetch->resumeAt = static_cast<std::int64_t>(piece.data.size());
-        std::optional<ByteSpan> span;
-        if (piece.range || fetch->resumeAt > 0) {
-            span =
-                ByteSpan{(piece.range ? piece.range->offset : 0) + fetch->resumeAt, std::nullopt};
-            if (piece.range)
-                span->last = piece.range->offset + piece.range->length - 1;
+void HlsDownloadWorker::startTransfers()
+{
+    Session& s = *m_session;
+    while (static_cast<int>(s.active.size()) < s.connections && !m_failure) {
+        if (!s.again.empty()) {
+            const auto [t, i] = s.again.front();
+            s.again.pop_front();
+            startPiece(t, i);
+            continue;
         }
-        Fetch* f = fetch.get();
-        const std::optional<TransferDriver::Id> id = driver.start(
-            piece.url, m_plan.request,
-            [f](std::string_view bytes) {
-                if (f->body.size() + bytes.size() > kLargestSegment) {
-                    f->tooLarge = true;
-                    return TransferDriver::Take::Refuse;
-                }
-                f->body.append(bytes);
-                return TransferDriver::Take::All;
-            },
-            span);
-        if (!id) {
-            fail("a segment's address cannot be asked for");
+        if (s.cursor == s.order.size())
+            return;
+        const auto [t, i] = s.order[s.cursor];
+        if (i >= s.nextToWrite[t] + s.window)
+            return; // far enough ahead; what is behind must come first
+        ++s.cursor;
+        startPiece(t, i);
+    }
+}
+
+void HlsDownloadWorker::startPiece(std::size_t t, std::size_t i)
+{
+    Session& s = *m_session;
+    Piece& piece = s.tracks[t][i];
+    auto fetch = std::make_unique<Fetch>();
+    fetch->track = t;
+    fetch->piece = i;
+    fetch->resumeAt = static_cast<std::int64_t>(piece.data.size());
+    std::optional<ByteSpan> span;
+    if (piece.range || fetch->resumeAt > 0) {
+        span = ByteSpan{(piece.range ? piece.range->offset : 0) + fetch->resumeAt, std::nullopt};
+        if (piece.range)
+            span->last = piece.range->offset + piece.range->length - 1;
+    }
+    Fetch* f = fetch.get();
+    const std::optional<TransferDriver::Id> id = s.driver.start(
+        piece.url, m_plan.request,
+        [f](std::string_view bytes) {
+            if (f->body.size() + bytes.size() > kLargestSegment) {
+                f->tooLarge = true;
+                return TransferDriver::Take::Refuse;
+            }
+            f->body.append(bytes);
+            return TransferDriver::Take::All;
+        },
+        span);
+    if (!id) {
+        fail("a segment's address cannot be asked for");
+        return;
+    }
+    s.active[*id] = std::move(fetch);
+}
+
+void HlsDownloadWorker::writeReady(std::size_t t)
+{
+    Session& s = *m_session;
+    auto& waiting = s.ready[t];
+    for (auto it = waiting.find(s.nextToWrite[t]); it != waiting.end();
+         it = waiting.find(s.nextToWrite[t])) {
+        if (Status written = s.files[t]->write(it->second.data(), it->second.size()); !written) {
+            fail(written.failure().text, written.failure().errorNumber);
             return;
         }
-        active[*id] = std::move(fetch);
-    };
+        s.bytesWritten += static_cast<std::int64_t>(it->second.size());
+        if (t == 0)
+            s.millisecondsWritten += s.tracks[t][s.nextToWrite[t]].ms;
+        waiting.erase(it);
+        ++s.nextToWrite[t];
+    }
+    setCount(s.bytesWritten, s.millisecondsWritten);
+    announceCount();
+}
 
-    auto flush = [&](std::size_t t) {
-        auto& waiting = ready[t];
-        for (auto it = waiting.find(nextToWrite[t]); it != waiting.end();
-             it = waiting.find(nextToWrite[t])) {
-            if (Status written = files[t]->write(it->second.data(), it->second.size()); !written) {
-                fail(written.failure().text, written.failure().errorNumber);
+void HlsDownloadWorker::takeFinished(std::uint64_t id, bool ok, const std::string& reason)
+{
+    Session& s = *m_session;
+    std::unique_ptr<Fetch> transfer = std::move(s.active[id]);
+    s.active.erase(id);
+    const long status = s.driver.status(id);
+    const std::optional<std::string> contentRange = s.driver.header(id, "Content-Range");
+    s.driver.cancel(id);
+    const std::size_t t = transfer->track;
+    Piece& piece = s.tracks[t][transfer->piece];
+    const std::int64_t first = (piece.range ? piece.range->offset : 0) + transfer->resumeAt;
+    // A part was asked for: only a 206 that starts there is that part.
+    const bool rangeOk = piece.range || transfer->resumeAt > 0
+                             ? status == 206 && AnswerStartsAt(status, contentRange, first)
+                             : status == 200;
+    if (rangeOk)
+        piece.data += transfer->body;
+    const bool whole =
+        ok && rangeOk &&
+        (!piece.range || static_cast<std::int64_t>(piece.data.size()) == piece.range->length);
+    if (whole) {
+        std::string data = std::move(piece.data);
+        piece.data.clear();
+        if (!piece.keyUrl.empty()) {
+            std::optional<std::string> plain = DecryptSegment(data, s.keys[piece.keyUrl], piece.iv);
+            if (!plain) {
+                fail("a segment of the stream cannot be decrypted");
                 return;
             }
-            bytesWritten += static_cast<std::int64_t>(it->second.size());
-            if (t == 0)
-                millisecondsWritten += tracks[t][nextToWrite[t]].ms;
-            waiting.erase(it);
-            ++nextToWrite[t];
+            data = std::move(*plain);
         }
-        setCount(bytesWritten, millisecondsWritten);
-        announceCount();
-    };
-
-    // Takes what a finished transfer brought: the piece, or a reason to ask again.
-    auto finished = [&](TransferDriver::Id id, bool ok, const std::string& reason) {
-        std::unique_ptr<Fetch> transfer = std::move(active[id]);
-        active.erase(id);
-        const long status = driver.status(id);
-        const std::optional<std::string> contentRange = driver.header(id, "Content-Range");
-        driver.cancel(id);
-        const std::size_t t = transfer->track;
-        Piece& piece = tracks[t][transfer->piece];
-        const std::int64_t first = (piece.range ? piece.range->offset : 0) + transfer->resumeAt;
-        // A part was asked for: only a 206 that starts there is that part.
-        const bool rangeOk = piece.range || transfer->resumeAt > 0
-                                 ? status == 206 && AnswerStartsAt(status, contentRange, first)
-                                 : status == 200;
-        if (rangeOk)
-            piece.data += transfer->body;
-        const bool whole =
-            ok && rangeOk &&
-            (!piece.range || static_cast<std::int64_t>(piece.data.size()) == piece.range->length);
-        if (whole) {
-            std::string data = std::move(piece.data);
-            piece.data.clear();
-            if (!piece.keyUrl.empty()) {
-                std::optional<std::string> plain =
-                    DecryptSegment(data, keys[piece.keyUrl], piece.iv);
-                if (!plain) {
-                    fail("a segment of the stream cannot be decrypted");
-                    return;
-                }
-                data = std::move(*plain);
-            }
-            ready[t][transfer->piece] = std::move(data);
-            flush(t);
-            return;
-        }
-        if (transfer->tooLarge) {
-            fail("a segment of the stream is far larger than any segment");
-            return;
-        }
-        // Taken up where it broke when the server serves ranges; else anew.
-        if (!rangeOk || ok)
-            piece.data.clear();
-        if (++piece.failures > kTransferRetries) {
-            fail("a segment of the stream could not be had (" +
-                 (status >= 400 ? "HTTP " + std::to_string(status)
-                  : ok          ? std::string("cut short")
-                                : reason) +
-                 ")");
-            return;
-        }
-        again.emplace_back(t, transfer->piece);
-    };
-
-    while (!m_failure && !stopRequested()) {
-        while (static_cast<int>(active.size()) < connections) {
-            if (!again.empty()) {
-                const auto [t, i] = again.front();
-                again.pop_front();
-                start(t, i);
-                continue;
-            }
-            if (cursor == order.size())
-                break;
-            const auto [t, i] = order[cursor];
-            if (i >= nextToWrite[t] + window)
-                break; // far enough ahead; what is behind must come first
-            ++cursor;
-            start(t, i);
-        }
-        if (active.empty() && again.empty() && cursor == order.size())
-            break; // everything written
-        for (const TransferDriver::Ended& end : driver.perform()) {
-            if (m_failure)
-                break;
-            finished(end.id, end.ok, end.reason);
-        }
-        if (!m_failure && !stopRequested())
-            driver.wait(100);
+        s.ready[t][transfer->piece] = std::move(data);
+        writeReady(t);
+        return;
     }
-    active.clear();
-    for (std::size_t t = 0; t < files.size(); ++t)
-        if (Status closed = files[t]->close(); !closed)
-            fail(closed.failure().text, closed.failure().errorNumber);
-    if (!m_failure && !stopRequested())
-        for (std::size_t t = 0; t < tracks.size(); ++t)
-            if (nextToWrite[t] != tracks[t].size())
-                fail("the stream ended before its last segment");
-    sendEnd(true);
+    if (transfer->tooLarge) {
+        fail("a segment of the stream is far larger than any segment");
+        return;
+    }
+    // Taken up where it broke when the server serves ranges; else anew.
+    if (!rangeOk || ok)
+        piece.data.clear();
+    if (++piece.failures > kTransferRetries) {
+        fail("a segment of the stream could not be had (" +
+             (status >= 400 ? "HTTP " + std::to_string(status)
+              : ok          ? std::string("cut short")
+                            : reason) +
+             ")");
+        return;
+    }
+    s.again.emplace_back(t, transfer->piece);
 }
 
 } // namespace clipvane

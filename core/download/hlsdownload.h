@@ -4,6 +4,7 @@
 #include "core/net/webfetch.h"
 #include "core/source/hlsplaylist.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ class HlsDownloadWorker : public TransferWorker
 {
 public:
     HlsDownloadWorker(Executor& executor, HlsPlan plan);
-    ~HlsDownloadWorker() override { stopAndWait(); }
+    ~HlsDownloadWorker() override;
     HlsDownloadWorker(const HlsDownloadWorker&) = delete;
     HlsDownloadWorker& operator=(const HlsDownloadWorker&) = delete;
 
@@ -55,8 +56,27 @@ protected:
     void run() override;
 
 private:
+    // The state of one run, on the worker's thread: the pieces of each
+    // track, the keys, the files, what is in flight and what waits to be
+    // written.
+    struct Session;
+
+    void fail(std::string why, int error = 0);
+    void fetchKeys();
+    void openFiles();
+    void orderPieces();
+    // Starts the transfers a free connection may take.
+    void startTransfers();
+    void startPiece(std::size_t track, std::size_t index);
+    // Takes what a finished transfer brought: the piece, or a reason to ask again.
+    void takeFinished(std::uint64_t id, bool ok, const std::string& reason);
+    // Writes the pieces of a track that are next in its file.
+    void writeReady(std::size_t track);
+    void closeFiles();
+
     const HlsPlan m_plan;
     std::int64_t m_totalMilliseconds = 0;
+    std::unique_ptr<Session> m_session; // the worker's, while it runs
 };
 
 // AES-128-CBC with PKCS#7 padding, as HLS encrypts whole segments; nothing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/net/ranges.h"
+#include "core/net/requestprofile.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,10 +13,6 @@
 #include <vector>
 
 namespace clipvane {
-
-class RequestShare;
-struct RequestFailure;
-struct RequestProfile;
 
 // Every transfer of the program runs on one of these: libcurl's multi
 // interface on the thread that drives it, one transfer or many at once (a

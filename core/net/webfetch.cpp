@@ -2,7 +2,8 @@
 
 #include "core/base/strtoint.h"
 #include "core/net/internet.h"
-#include "core/source/servicehosts.h"
+#include "core/net/weburl.h"
+#include "platform/browseridentity.h"
 
 #include <array>
 #include <atomic>
@@ -75,6 +76,12 @@ std::int64_t GetContentLengthOf(const InternetRequest& request)
     return header ? ContentLengthValue(*header) : 0;
 }
 
+std::string CurrentBrowserAgent()
+{
+    return std::string("Mozilla/5.0 (") + platform::BrowserSystemToken() +
+           ") AppleWebKit/537.36 (KHTML, like Gecko) Chrome/131.0.0.0 Safari/537.36";
+}
+
 RequestProfile ServicePageRequest()
 {
     return {kBrowserAgent, {kAcceptAnything}};
@@ -82,7 +89,7 @@ RequestProfile ServicePageRequest()
 
 RequestProfile BrowserPageRequest(std::shared_ptr<RequestShare> share)
 {
-    return {kCurrentBrowserAgent,
+    return {CurrentBrowserAgent(),
             {"Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8",
              "Accept-Language: en-US,en;q=0.9"},
             std::move(share)};
@@ -90,8 +97,9 @@ RequestProfile BrowserPageRequest(std::shared_ptr<RequestShare> share)
 
 RequestProfile BrowserMediaRequest(std::shared_ptr<RequestShare> share, const std::string& page)
 {
-    RequestProfile profile{
-        kCurrentBrowserAgent, {"Accept: */*", "Accept-Language: en-US,en;q=0.9"}, std::move(share)};
+    RequestProfile profile{CurrentBrowserAgent(),
+                           {"Accept: */*", "Accept-Language: en-US,en;q=0.9"},
+                           std::move(share)};
     // A line break in the page's address must not become a header of its own.
     if (page.find_first_of("\r\n") == std::string::npos && !page.empty())
         profile.headers.push_back("Referer: " + page);
@@ -181,9 +189,40 @@ bool CheckConnection(const std::string& probeAddress, const StopFlag* stop)
     return count >= 5 && !request->timedOut() && std::string_view(first.data(), 5) == "12345";
 }
 
-bool CheckConnection()
+std::string CertificateMessage(const std::string& address, const std::string& reason)
 {
-    return CheckConnection(ProbeAddress(CurrentHosts()));
+    return "Error: The secure connection to " + HostOf(address) + " cannot be trusted (" + reason +
+           ").";
+}
+
+std::optional<std::string> UnreachableMessage(const std::string& pageAddress,
+                                              const RequestFailure& failure)
+{
+    const std::string failed = failure.address.empty() ? pageAddress : failure.address;
+    std::string host = HostPortOf(failed);
+    if (host.empty())
+        host = HostPortOf(pageAddress);
+    switch (failure.problem) {
+    case ConnectProblem::NameNotFound:
+        return "Error: The host " + host + " cannot be found. Please check the address.";
+    case ConnectProblem::Refused:
+        return "Error: " + host + " refuses the connection. Please check the address.";
+    case ConnectProblem::RefusedScheme: {
+        const std::string from =
+            HostPortOf(failure.answeredAt.empty() ? pageAddress : failure.answeredAt);
+        return "Error: " + from + " sends the page on to an address that is not a web address (" +
+               SchemeOf(failed) + ").";
+    }
+    case ConnectProblem::SecureChannel:
+        return "Error: The secure connection to " + host + " failed (" + failure.reason + ").";
+    case ConnectProblem::NoHttpAnswer:
+        return "Error: " + host + " does not answer as a web server (" + failure.reason + ").";
+    case ConnectProblem::TimedOut:
+    case ConnectProblem::Reset:
+    case ConnectProblem::Other:
+        break;
+    }
+    return std::nullopt;
 }
 
 } // namespace clipvane

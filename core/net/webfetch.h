@@ -35,9 +35,8 @@ namespace clipvane {
 // The same rule for a request already open.
 [[nodiscard]] std::int64_t GetContentLengthOf(const InternetRequest& request);
 
-// Whether the maker's probe file can be read and begins with "12345", within
-// the same deadline.
-[[nodiscard]] bool CheckConnection();
+// Whether the maker's probe file at `probeAddress` can be read and begins
+// with "12345", within the same deadline.
 [[nodiscard]] bool CheckConnection(const std::string& probeAddress, const StopFlag* stop = nullptr);
 
 // The Content-Length rule on its own: up to the first NUL, leading blanks, an
@@ -73,15 +72,25 @@ RequestProfile BrowserMediaRequest(std::shared_ptr<RequestShare> share, const st
                                             const RequestProfile& profile,
                                             const StopFlag* stop = nullptr, bool whole = false);
 
+// What a fetch that failed says to the user.
+
+// The message of a secure site whose certificate is not trusted.
+std::string CertificateMessage(const std::string& address, const std::string& reason);
+
+// What failed when a page could not be reached, with the host, as a
+// message; nothing where it is what a firewall does (no answer in time, a
+// connection reset) or cannot be told from it.
+std::optional<std::string> UnreachableMessage(const std::string& pageAddress,
+                                              const RequestFailure& failure);
+
 // Whether a Content-Type names video, sound, an HLS playlist or a DASH manifest.
 bool IsMediaType(const std::string& contentType);
 // Whether bytes start the way a media file does: FLV, MP4 and the ISO
 // family, WebM and Matroska, MPEG-TS, an HLS playlist, a DASH manifest.
 bool StartsLikeMedia(std::string_view bytes);
 
-inline constexpr const char* kCurrentBrowserAgent =
-    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
-    "Chrome/131.0.0.0 Safari/537.36";
+// Today's common browser on this system, as it names itself.
+std::string CurrentBrowserAgent();
 
 inline constexpr std::size_t kReadChunkBytes = 3072;
 inline constexpr std::size_t kMaxDocumentBytes = std::size_t{16} * 1024 * 1024;

@@ -172,42 +172,6 @@ void ReadHls(const std::string& address, const RequestProfile& request, const St
     result.clip.hls = std::move(streams);
 }
 
-std::string CertificateMessage(const std::string& address, const std::string& reason)
-{
-    return "Error: The secure connection to " + HostOf(address) + " cannot be trusted (" + reason +
-           ").";
-}
-
-std::optional<std::string> UnreachableMessage(const std::string& pageAddress,
-                                              const RequestFailure& failure)
-{
-    const std::string failed = failure.address.empty() ? pageAddress : failure.address;
-    std::string host = HostPortOf(failed);
-    if (host.empty())
-        host = HostPortOf(pageAddress);
-    switch (failure.problem) {
-    case ConnectProblem::NameNotFound:
-        return "Error: The host " + host + " cannot be found. Please check the address.";
-    case ConnectProblem::Refused:
-        return "Error: " + host + " refuses the connection. Please check the address.";
-    case ConnectProblem::RefusedScheme: {
-        const std::string from =
-            HostPortOf(failure.answeredAt.empty() ? pageAddress : failure.answeredAt);
-        return "Error: " + from + " sends the page on to an address that is not a web address (" +
-               SchemeOf(failed) + ").";
-    }
-    case ConnectProblem::SecureChannel:
-        return "Error: The secure connection to " + host + " failed (" + failure.reason + ").";
-    case ConnectProblem::NoHttpAnswer:
-        return "Error: " + host + " does not answer as a web server (" + failure.reason + ").";
-    case ConnectProblem::TimedOut:
-    case ConnectProblem::Reset:
-    case ConnectProblem::Other:
-        break;
-    }
-    return std::nullopt;
-}
-
 Resolution WebPageSource::resolve(const std::string& pageAddress, ResolutionProgress& progress,
                                   const StopFlag& stop)
 {

@@ -41,13 +41,4 @@ inline constexpr const char* kProtectedMessage =
     "Error: This video is protected and cannot be saved.";
 inline constexpr const char* kGapsMessage = "Error: This video has gaps and cannot be saved whole.";
 
-// The message of a secure site whose certificate is not trusted.
-std::string CertificateMessage(const std::string& address, const std::string& reason);
-
-// What failed when a page could not be reached, with the host, as a
-// message; nothing where it is what a firewall does (no answer in time, a
-// connection reset) or cannot be told from it.
-std::optional<std::string> UnreachableMessage(const std::string& pageAddress,
-                                              const RequestFailure& failure);
-
 } // namespace clipvane

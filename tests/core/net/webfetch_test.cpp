@@ -207,17 +207,14 @@ TEST_F(WebFetchTest, ProbeTable)
 
 TEST_F(WebFetchTest, ProbeUsesTheMakersHostAndReadsOnlyItsFirstBytes)
 {
-    const ServiceHosts saved = CurrentHosts();
     ServiceHosts hosts;
     hosts.maker = server().hostPort();
-    SetCurrentHosts(hosts);
     // Ten bytes, then silence: one read of ten bytes must not wait for more.
     Response r = body("12345abcdefghij");
     r.plan.fault = Fault::Stall;
     r.plan.afterBytes = 10;
     server().setRoute("/files/vidudoz/test.txt", r);
-    EXPECT_TRUE(CheckConnection());
-    SetCurrentHosts(saved);
+    EXPECT_TRUE(CheckConnection(ProbeAddress(hosts)));
     EXPECT_EQ(onlyRequest().target(), "/files/vidudoz/test.txt");
 }
 
