@@ -49,8 +49,12 @@ TEST(FlvWatcherTest, AStreamIsJudgedByWhatItDeclares)
         {"length only, half", byLengthOnly.substr(0, byLengthOnly.size() / 2), 333, false},
         {"declaring nothing", declaringNothing.substr(0, declaringNothing.size() / 2), 500,
          std::nullopt},
-        {"no FLV at all", std::string("\0\0\0\x20" "ftypisom", 12) + std::string(5000, 'x'), 100,
-         std::nullopt},
+        {"no FLV at all",
+         std::string("\0\0\0\x20"
+                     "ftypisom",
+                     12) +
+             std::string(5000, 'x'),
+         100, std::nullopt},
         {"an FLV head alone", flv.substr(0, 5), 1, std::nullopt},
         {"an FLV without metadata", flv.substr(0, 13), 1, std::nullopt},
     };
