@@ -44,7 +44,7 @@ void appendQuoted(std::wstring& line, const std::wstring& argument)
 // the PATH as Windows does, with ".exe" added.
 std::wstring programPath(const std::string& program)
 {
-    const std::wstring wide = windows::WidePath(program);
+    std::wstring wide = windows::WidePath(program);
     if (program.find_first_of("/\\:") != std::string::npos)
         return wide;
     wchar_t found[MAX_PATH * 4] = {};

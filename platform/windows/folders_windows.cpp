@@ -95,7 +95,7 @@ std::string UserConfigFolder()
     std::string roaming = shellFolder(CSIDL_APPDATA);
     if (roaming.empty())
         roaming = localData();
-    const std::string own = roaming + "Clipvane/";
+    std::string own = roaming + "Clipvane/";
     makeFolders(own);
     return own;
 }

@@ -62,7 +62,34 @@ answer_box() { # seconds
   done
   [ -n "$id" ] || return 1
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 18)) click 1
-  sleep 0.5
+  # Until the box has gone: the next click must reach the window behind it.
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^Clipvane 1\.0$' 2>/dev/null | grep -qx "$id" || return 0
+    sleep 0.1
+  done
+}
+# Waits (up to ten seconds) until a window stands at the place the settings
+# give, within the frame's few pixels: the deferred start-up has run.
+settled_at() { # window left top
+  local X=0 Y=0 WIDTH HEIGHT SCREEN WINDOW
+  for _ in $(seq 100); do
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    [ $((X - $2)) -ge 0 ] && [ $((X - $2)) -le 8 ] && [ $((Y - $3)) -ge 10 ] &&
+      [ $((Y - $3)) -le 40 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Waits (up to `seconds`) until a window looks other than it did when the
+# wait began; keeps the two pictures as BEFORE and AFTER.
+changes() { # window seconds before after
+  import -window "$1" "$3" 2>/dev/null || return 1
+  for _ in $(seq $(($2 * 5))); do
+    sleep 0.2
+    import -window "$1" "$4" 2>/dev/null || return 1
+    cmp -s "$3" "$4" || return 0
+  done
+  return 1
 }
 # Types a page into the main window, unticks opening and presses Start.
 start_job() { # main-window page
@@ -120,19 +147,13 @@ fi
 printf '%s\r\n100\r\n200\r\n' "$out_shown" >"$gui/bin/set.txt"
 (cd "$gui" && exec wine bin/clipvane.exe) >"$gui/app.log" 2>&1 &
 main=$(window 'Clipvane 1\.0')
-# The deferred start-up moves the window about a second after it appears.
-X=0 Y=0
-for _ in $(seq 100); do
-  [ -n "$main" ] && eval "$(xdotool getwindowgeometry --shell "$main")"
-  [ $((X - 200)) -ge 0 ] && [ $((X - 200)) -le 8 ] && break
-  sleep 0.1
-done
-sleep 1
-if [ -n "$main" ] && ! shown 'Windows Firewall Settings' && ! shown 'Clipvane Installation' &&
-  [ $((X - 200)) -ge 0 ] && [ $((X - 200)) -le 8 ] && [ $((Y - 100)) -ge 10 ] && [ $((Y - 100)) -le 40 ]; then
-  pass "the next start: no first-run window, the saved place ($X,$Y)"
+# The deferred start-up moves the window about a second after it appears;
+# the first-run windows would have come before that.
+if [ -n "$main" ] && settled_at "$main" 200 100 && ! shown 'Windows Firewall Settings' &&
+  ! shown 'Clipvane Installation'; then
+  pass "the next start: no first-run window, the saved place"
 else
-  fail "the next start: window at $X,$Y"
+  fail "the next start: window at $(xdotool getwindowgeometry "$main" 2>&1 | tr '\n' ' ')"
 fi
 set +e
 (cd "$gui" && timeout 30 wine bin/clipvane.exe) >/dev/null 2>&1
@@ -149,12 +170,10 @@ fi
 start_job "$main" "$(page 1004)"
 progress=$(window 'Devad Ivava ri VIV OroR\.\.\.')
 moved=no
-if [ -n "$progress" ]; then
-  sleep 1
-  import -window "$progress" "$gui/progress-1.png" 2>/dev/null || true
-  sleep 1.5
-  import -window "$progress" "$gui/progress-2.png" 2>/dev/null || true
-  cmp -s "$gui/progress-1.png" "$gui/progress-2.png" || moved=yes
+# Twice: a window still being painted when first looked at changes once.
+if [ -n "$progress" ] && changes "$progress" 60 "$gui/progress-1.png" "$gui/progress-2.png" &&
+  changes "$progress" 60 "$gui/progress-2.png" "$gui/progress-3.png"; then
+  moved=yes
 fi
 answer_box 120 || true
 avi="$gui/out/Night train through the mountains.AVI"
@@ -168,8 +187,9 @@ fi
 
 start_job "$main" "$(page 2001)"
 progress=$(window 'Devad Ivava ri VIV OroR\.\.\.')
-sleep 2 # into the slow stream
-[ -n "$progress" ] && click "$progress" 340 140 # Cancel
+# Into the slow stream: the window has moved on from its first look.
+[ -n "$progress" ] && changes "$progress" 30 "$gui/cancel-1.png" "$gui/cancel-2.png" &&
+  click "$progress" 340 140 # Cancel
 answer_box 30 || true
 if [ -n "$progress" ] && gone 'Devad Ivava ri VIV OroR\.\.\.' && [ -n "$(window 'Clipvane 1\.0')" ] &&
   ! ls "$gui/out" | grep -q "^Slow stream"; then
@@ -203,8 +223,7 @@ printf '%s\r\n100\r\n200\r\n' "$out_shown" >"$installed/set.txt"
 rm -f "$gui/out"/*
 (cd "$gui" && exec wine "C:\\Program Files\\Clipvane\\clipvane.exe") >"$gui/app.log" 2>&1 &
 main=$(window 'Clipvane 1\.0')
-sleep 2.5
-[ -n "$main" ] && start_job "$main" "$(page 1001)"
+[ -n "$main" ] && settled_at "$main" 200 100 && start_job "$main" "$(page 1001)"
 answer_box 60 || true
 s=$(streams "$gui/out/Harbour lights at dusk.AVI")
 if grep -q 'codec_name=mpeg4|codec_tag_string=divx|width=320|height=240' <<<"$s"; then
@@ -216,9 +235,12 @@ close_program
 
 rm -f "$installed/hosts.ini"
 wine "$installed/Uninstall.exe" /S
-wineserver -w
-sleep 1
-wineserver -w
+# The uninstaller runs on from a copy of itself: wait for its work to show.
+for _ in $(seq 100); do
+  wineserver -w
+  [ ! -e "$installed" ] && break
+  sleep 0.1
+done
 if [ ! -e "$installed" ] && [ ! -e "$shortcut" ] && [ ! -e "$WINEPREFIX/drive_c/windows/tolrand_yt_1" ] &&
   ! wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Clipvane' >/dev/null 2>&1 &&
   [ -f "$gui/out/Harbour lights at dusk.AVI" ]; then

@@ -66,11 +66,11 @@ void AboutBox::command(int id, int code, HWND control)
     switch (id) {
     case Label3:
         if (code == STN_CLICKED)
-            Guarded([this] { openWebSite(); });
+            openWebSite();
         break;
     case Label4:
         if (code == STN_CLICKED)
-            Guarded([this] { writeMail(); });
+            writeMail();
         break;
     case Button3:
         endModal();

@@ -58,15 +58,16 @@ LRESULT CALLBACK FolderField::editProcedure(HWND edit, UINT message, WPARAM wPar
                                             UINT_PTR /*id*/, DWORD_PTR data)
 {
     auto* self = reinterpret_cast<FolderField*>(data);
-    if (message == WM_COMMAND && LOWORD(wParam) == kBrowseId) {
-        Guarded([self] { self->browse(); });
-        return 0;
-    }
-    if (message == WM_SYSKEYDOWN && wParam == VK_DOWN) {
-        Guarded([self] { self->browse(); });
-        return 0;
-    }
-    return ::DefSubclassProc(edit, message, wParam, lParam);
+    // The field's own window procedure: its one guard, as the frames have theirs.
+    LRESULT result = 0;
+    Guarded([&] {
+        if ((message == WM_COMMAND && LOWORD(wParam) == kBrowseId) ||
+            (message == WM_SYSKEYDOWN && wParam == VK_DOWN))
+            self->browse();
+        else
+            result = ::DefSubclassProc(edit, message, wParam, lParam);
+    });
+    return result;
 }
 
 std::string FolderField::folder() const

@@ -1,6 +1,7 @@
 #include "winui/common/nativewindow.h"
 
 #include "platform/windows/wide.h"
+#include "winui/common/controls.h"
 
 namespace clipvane::winui {
 
@@ -49,7 +50,11 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         self->m_window = nullptr;
         return ::DefWindowProcW(window, message, wParam, lParam);
     }
-    return self->handleMessage(message, wParam, lParam);
+    // Every handler of every window of ours runs inside this one guard:
+    // nothing it raises crosses into Windows' own code.
+    LRESULT result = 0;
+    Guarded([&] { result = self->handleMessage(message, wParam, lParam); });
+    return result;
 }
 
 NativeWindow::~NativeWindow()

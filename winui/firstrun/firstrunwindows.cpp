@@ -40,7 +40,7 @@ CodecOfferWindow::~CodecOfferWindow()
 void CodecOfferWindow::command(int id, int code, HWND control)
 {
     if (id == Button1)
-        Guarded([this] { finishOffer(); });
+        finishOffer();
     else
         DialogWindow::command(id, code, control);
 }
@@ -88,7 +88,7 @@ FirewallProbeWindow::~FirewallProbeWindow()
 void FirewallProbeWindow::command(int id, int code, HWND control)
 {
     if (id == Button1)
-        Guarded([this] { sendProbe(); });
+        sendProbe();
     else
         DialogWindow::command(id, code, control);
 }

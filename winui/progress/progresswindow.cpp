@@ -73,7 +73,7 @@ void ProgressWindow::command(int id, int /*code*/, HWND /*control*/)
 {
     // Escape and Enter close nothing here.
     if (id == sSpeedButton1)
-        Guarded([this] { cancelJob(); });
+        cancelJob();
 }
 
 } // namespace clipvane::winui
