@@ -72,19 +72,29 @@ for _ in $(seq 100); do grep -q "^Listening on" "$session/https.log" && break; s
 export CLIPVANE_TEST_HTTPS="$(sed -n 's/^Listening on //p' "$session/https.log" | sed 's/127.0.0.1/localhost/')"
 export CLIPVANE_TEST_AUTHORITY="Z:$certs/ca.pem" CLIPVANE_TEST_STRANGER="Z:$certs/stranger.pem"
 
-echo "== the in-process suite under wine"
-(cd "$session" && wine "$here/build-win/bin/clipvane_windows_tests.exe" --gtest_brief=1) ||
-  fail "the in-process suite"
-kill "$https_pid" 2>/dev/null || true
-
-echo "== clipvane-cli.exe against the stand-in"
-cp "$here/build-win/bin/clipvane-cli.exe" "$session/bin/"
+# The stand-in of the service and today's pages, for the suite's whole jobs
+# and for clipvane-cli.exe.
 "$linux_build/bin/clipvane-standin" --port 0 --hosts-ini "$session/bin/hosts.ini" \
   --cache "$session/cache" >"$session/standin.log" 2>&1 &
 standin_pid=$!
 for _ in $(seq 100); do grep -q "^Listening on" "$session/standin.log" && break; sleep 0.1; done
 base=$(sed -n 's/^Listening on //p' "$session/standin.log")
 [ -n "$base" ] || { cat "$session/standin.log"; exit 1; }
+
+# The media the Linux suite made with its ffmpeg, for the tables that read it.
+if [ -d "$linux_build/test-media" ]; then
+  mkdir -p "$here/build-win/test-media"
+  cp "$linux_build/test-media"/*.flv "$here/build-win/test-media/" 2>/dev/null || true
+fi
+
+echo "== the in-process suite under wine"
+(cd "$session" && CLIPVANE_TEST_HOSTS="Z:$session/bin/hosts.ini" \
+  wine "$here/build-win/bin/clipvane_windows_tests.exe" --gtest_brief=1) ||
+  fail "the in-process suite"
+kill "$https_pid" 2>/dev/null || true
+
+echo "== clipvane-cli.exe against the stand-in"
+cp "$here/build-win/bin/clipvane-cli.exe" "$session/bin/"
 page() { grep -o "http://[^ ]*vid=$1[^ ]*" "$session/standin.log" | head -1; }
 
 out="$session/out"

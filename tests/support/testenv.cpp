@@ -8,8 +8,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace clipvane::test {
 
@@ -68,48 +66,6 @@ bool WaitUntil(const std::function<bool()>& condition, int milliseconds)
     limit.start(milliseconds);
     loop.exec();
     return condition();
-}
-
-bool RunningAsRoot()
-{
-    return ::geteuid() == 0;
-}
-
-std::string AsUnprivilegedUser(const std::function<std::string()>& body)
-{
-    if (!RunningAsRoot())
-        return body();
-
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return "<child failed>";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        std::string result = "<child failed>";
-        if (::setgid(65534) == 0 && ::setuid(65534) == 0)
-            result = body();
-        const char* p = result.data();
-        std::size_t left = result.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fds[1], p, left);
-            if (n <= 0)
-                break;
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        }
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string result;
-    char buffer[512];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        result.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return result.empty() ? "<child failed>" : result;
 }
 
 } // namespace clipvane::test

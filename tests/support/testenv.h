@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/executor.h"
+#include "support/coreenv.h"
 #include "support/printers.h"
 
 #include <QString>
@@ -25,13 +26,6 @@ QString NewFolder(const QString& hint);
 // Writes bytes to a file, replacing it.
 void WriteFile(const QString& path, const std::string& bytes);
 std::string ReadFile(const QString& path);
-
-// Runs `body` as an unprivileged user: in a child process when the tests run
-// as root (root may open any file), directly otherwise. Returns what the body
-// returned, or "<child failed>" when the child did not report.
-std::string AsUnprivilegedUser(const std::function<std::string()>& body);
-
-bool RunningAsRoot();
 
 // Runs the event loop until `condition` holds or `milliseconds` have passed.
 // Unlike QTest::qWaitFor it never sleeps between events, so a download that

@@ -5,12 +5,12 @@
 #include "core/job/jobstartup.h"
 #include "platform/files.h"
 #include "support/aviprobe.h"
+#include "support/coreenv.h"
 #include "support/standinfixture.h"
-#include "support/testenv.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QThread>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 namespace clipvane {
 namespace {
@@ -24,8 +24,7 @@ protected:
     {
         test::StandinTest::SetUp();
         EXPECT_TRUE(InstallConverterTool().ok());
-        m_temp =
-            QFile::encodeName(test::NewFolder(QStringLiteral("conversion"))).toStdString() + "/";
+        m_temp = test::ScratchFolder("conversion") + "/";
         ConverterRunner::Events events;
         events.failedToStart = [](const std::string& message) { FAIL() << message; };
         events.ended = [this] { m_ended = true; };
@@ -33,17 +32,13 @@ protected:
     }
 
     std::string path(const char* name) const { return m_temp + name; }
-    QString qpath(const char* name) const
-    {
-        return QFile::decodeName(QByteArray::fromStdString(path(name)));
-    }
 
     // Runs the job's way, reading the time as a tick does until the end.
     std::vector<std::int32_t> convert()
     {
         m_converter.start(ConverterCommandLine(ConverterToolFolder(), m_temp));
         std::vector<std::int32_t> times;
-        EXPECT_TRUE(test::WaitUntil(
+        EXPECT_TRUE(test::RunUntil(
             [&] {
                 // The closing summary hides the time, and the job ends there.
                 if (m_converter.finished() ||
@@ -61,37 +56,26 @@ protected:
     // reading once the process has gone).
     std::string runAdapter(int* exitCode = nullptr)
     {
-        QProcess adapter;
-        QStringList arguments;
-        const auto split = SplitCommandLine(ConverterCommandLine(ConverterToolFolder(), m_temp));
-        for (std::size_t i = 1; i < split.size(); ++i)
-            arguments << QString::fromStdString(split[i]);
-        adapter.setProcessChannelMode(QProcess::MergedChannels);
-        adapter.start(QString::fromStdString(split[0]), arguments);
-        adapter.closeWriteChannel();
-        EXPECT_TRUE(adapter.waitForFinished(60000));
-        if (exitCode)
-            *exitCode = adapter.exitCode();
-        return adapter.readAll().toStdString();
+        return test::RunProgram(
+            SplitCommandLine(ConverterCommandLine(ConverterToolFolder(), m_temp)), exitCode);
     }
 
-    static std::string probe(const QString& file)
+    static std::string probe(const std::string& file)
     {
         return test::ProbeStreams(
-            file.toStdString(),
-            "stream=codec_type,codec_name,codec_tag_string,width,height,channels,sample_rate:"
-            "format=format_name");
+            file, "stream=codec_type,codec_name,codec_tag_string,width,height,channels,sample_rate:"
+                  "format=format_name");
     }
 
     std::string m_temp;
-    ConverterRunner m_converter{test::MainExecutor()};
+    ConverterRunner m_converter{test::CoreLoop()};
     bool m_ended = false;
 };
 
 TEST_F(ConversionTest, FlvBecomesTheAviOfTheProfile)
 {
     const standin::Clip& clip = *server().clipByVid("1001");
-    test::WriteFile(qpath("temp.flv"), server().streamBytes(clip));
+    test::WriteBytes(path("temp.flv"), server().streamBytes(clip));
 
     // What the adapter says, read to its end: a short clip converts faster
     // than the runner reads, so the dialect is checked on the whole text.
@@ -99,7 +83,7 @@ TEST_F(ConversionTest, FlvBecomesTheAviOfTheProfile)
     EXPECT_EQ(DurationToSeconds(DurationText(said)), clip.seconds) << said;
     EXPECT_NE(said.find("    \r"), std::string::npos) << said;
 
-    const std::string streams = probe(qpath("temp.avi"));
+    const std::string streams = probe(path("temp.avi"));
     EXPECT_NE(streams.find(
                   "codec_name=mpeg4|codec_type=video|codec_tag_string=divx|width=320|height=240"),
               std::string::npos)
@@ -111,13 +95,13 @@ TEST_F(ConversionTest, FlvBecomesTheAviOfTheProfile)
     EXPECT_NE(streams.find("format_name=avi"), std::string::npos) << streams;
 
     // The same conversion the job's way, through the runner.
-    ASSERT_TRUE(QFile::remove(qpath("temp.avi")));
+    ASSERT_TRUE(std::filesystem::remove(path("temp.avi")));
     const std::vector<std::int32_t> times = convert();
     EXPECT_TRUE(m_converter.finished());
     EXPECT_EQ(m_converter.exitCode(), 0) << m_converter.output();
     for (std::size_t i = 1; i < times.size(); ++i)
         EXPECT_GE(times[i], times[i - 1]) << "times must not go back";
-    EXPECT_EQ(probe(qpath("temp.avi")), streams);
+    EXPECT_EQ(probe(path("temp.avi")), streams);
 }
 
 // A download cut short still names the whole clip's length in its header;
@@ -126,7 +110,7 @@ TEST_F(ConversionTest, AClipCutShortIsNoConversion)
 {
     const standin::Clip& clip = *server().clipByVid("1001");
     const std::string whole = server().streamBytes(clip);
-    test::WriteFile(qpath("temp.flv"), whole.substr(0, whole.size() / 5));
+    test::WriteBytes(path("temp.flv"), whole.substr(0, whole.size() / 5));
 
     int exitCode = 0;
     const std::string said = runAdapter(&exitCode);
@@ -136,23 +120,23 @@ TEST_F(ConversionTest, AClipCutShortIsNoConversion)
 
 TEST_F(ConversionTest, ExistingOutputIsNotOverwritten)
 {
-    test::WriteFile(qpath("temp.flv"), server().streamBytes(*server().clipByVid("1002")));
-    test::WriteFile(qpath("temp.avi"), "keep me");
+    test::WriteBytes(path("temp.flv"), server().streamBytes(*server().clipByVid("1002")));
+    test::WriteBytes(path("temp.avi"), "keep me");
     convert();
     EXPECT_TRUE(m_converter.finished());
-    EXPECT_EQ(test::ReadFile(qpath("temp.avi")), "keep me");
+    EXPECT_EQ(test::ReadBytes(path("temp.avi")), "keep me");
 
     const std::string said = runAdapter();
     EXPECT_NE(said.find("File '" + path("temp.avi") +
                         "' already exists. Overwrite ? [y/N] Not overwriting - exiting\n"),
               std::string::npos)
         << said;
-    EXPECT_EQ(test::ReadFile(qpath("temp.avi")), "keep me");
+    EXPECT_EQ(test::ReadBytes(path("temp.avi")), "keep me");
 }
 
 TEST_F(ConversionTest, InputThatIsNoVideoIsAnUnknownFormat)
 {
-    test::WriteFile(qpath("temp.flv"), "<html>this is an error page, not a video</html>\r\n");
+    test::WriteBytes(path("temp.flv"), "<html>this is an error page, not a video</html>\r\n");
     const std::string said = runAdapter();
     EXPECT_NE(said.find(path("temp.flv") + ": Unknown format\n"), std::string::npos) << said;
     EXPECT_EQ(said.find("Duration: "), std::string::npos) << said;
@@ -160,27 +144,23 @@ TEST_F(ConversionTest, InputThatIsNoVideoIsAnUnknownFormat)
     convert();
     EXPECT_TRUE(m_converter.finished());
     EXPECT_EQ(DurationToSeconds(m_converter.duration()), 0);
-    EXPECT_FALSE(QFile::exists(qpath("temp.avi")));
+    EXPECT_FALSE(std::filesystem::exists(path("temp.avi")));
 }
 
 TEST_F(ConversionTest, StoppingTheAdapterStopsItsFfmpeg)
 {
     const standin::Clip& clip = *server().clipByVid("1003");
-    test::WriteFile(qpath("temp.flv"), server().streamBytes(clip));
+    test::WriteBytes(path("temp.flv"), server().streamBytes(clip));
     m_converter.start(ConverterCommandLine(ConverterToolFolder(), m_temp));
-    ASSERT_TRUE(test::WaitUntil([&] { return m_converter.isDescribed(); }, 60000));
+    ASSERT_TRUE(test::RunUntil([&] { return m_converter.isDescribed(); }, 60000));
     const auto group = m_converter.processId();
     m_converter.stop();
-    EXPECT_TRUE(test::WaitUntil([&] { return m_ended; }, 5000))
-        << "the stopped converter is reaped";
+    EXPECT_TRUE(test::RunUntil([&] { return m_ended; }, 5000)) << "the stopped converter is reaped";
     bool ffmpegLeft = true;
     for (int i = 0; i < 100 && ffmpegLeft; ++i) {
-        QProcess pgrep;
-        pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-g"), QString::number(group)});
-        pgrep.waitForFinished(5000);
-        ffmpegLeft = !pgrep.readAllStandardOutput().trimmed().isEmpty();
+        ffmpegLeft = !test::RunProgram({"pgrep", "-g", std::to_string(group)}).empty();
         if (ffmpegLeft)
-            QThread::msleep(50);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_FALSE(ffmpegLeft);
 }

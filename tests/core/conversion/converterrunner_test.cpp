@@ -2,16 +2,15 @@
 #include "core/conversion/consoleoutput.h"
 #include "core/conversion/converterrunner.h"
 #include "platform/folders.h"
-#include "support/testenv.h"
+#include "support/coreenv.h"
 
-#include <QFile>
-#include <QThread>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 namespace clipvane {
 namespace {
@@ -122,9 +121,8 @@ class RunnerTest : public ::testing::Test
 protected:
     std::string script(const std::string& body)
     {
-        const QString path = test::NewFolder(QStringLiteral("runner")) + QStringLiteral("/tool.sh");
-        test::WriteFile(path, "#!/bin/sh\n" + body + "\n");
-        const std::string bytes = QFile::encodeName(path).toStdString();
+        const std::string bytes = test::ScratchFolder("runner") + "/tool.sh";
+        test::WriteBytes(bytes, "#!/bin/sh\n" + body + "\n");
         ::chmod(bytes.c_str(), 0755);
         return bytes;
     }
@@ -136,7 +134,7 @@ protected:
     }
     bool waitFor(const char* what, int milliseconds = 20000)
     {
-        return test::WaitUntil(
+        return test::RunUntil(
             [&] { return std::find(m_said.begin(), m_said.end(), what) != m_said.end(); },
             milliseconds);
     }
@@ -155,7 +153,7 @@ protected:
 
     std::vector<std::string> m_said;
     std::string m_durationWhenDescribed;
-    ConverterRunner m_converter{test::MainExecutor()};
+    ConverterRunner m_converter{test::CoreLoop()};
 };
 
 TEST_F(RunnerTest, TheDescriptionWaitsForTheWholeDurationLineThenTimesAreRead)
@@ -236,8 +234,7 @@ TEST_F(RunnerTest, ANoisyConverterIsReadAsItWrites)
 
 TEST_F(RunnerTest, StopKillsTheConverterAndEveryChildOfIt)
 {
-    const std::string marker =
-        QFile::encodeName(test::NewFolder(QStringLiteral("kill"))).toStdString() + "/late";
+    const std::string marker = test::ScratchFolder("kill") + "/late";
     start(script("(sleep 1; touch '" + marker +
                  "') &\nsleep 60 &\nprintf '  Duration: 00:01:00.0, x\\n'\n"
                  "sleep 60"));
@@ -247,9 +244,9 @@ TEST_F(RunnerTest, StopKillsTheConverterAndEveryChildOfIt)
     m_converter.stop();
     EXPECT_TRUE(m_converter.finished()) << "at once";
     ASSERT_TRUE(waitFor("ended", 5000)) << "the stopped converter is taken back";
-    EXPECT_TRUE(test::WaitUntil([&] { return LiveMembers(static_cast<int>(group)) == 0; }, 5000))
+    EXPECT_TRUE(test::RunUntil([&] { return LiveMembers(static_cast<int>(group)) == 0; }, 5000))
         << "a process of the converter's group is still alive";
-    QThread::msleep(1200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     EXPECT_FALSE(platform::FileExists(marker)) << "a grandchild survived the stop";
     EXPECT_FALSE(m_converter.stoppedByRunner()) << "stopped by its user";
 }

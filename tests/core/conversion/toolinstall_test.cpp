@@ -1,17 +1,17 @@
 #include "core/conversion/adapterbytes.h"
 #include "core/conversion/toolinstall.h"
 #include "platform/folders.h"
-#include "support/testenv.h"
+#include "support/coreenv.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace clipvane {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string Resource()
 {
@@ -25,20 +25,20 @@ protected:
     {
         ASSERT_GT(Resource().size(), 1000u);
         ASSERT_TRUE(InstallConverterTool().ok()); // the folder is there
-        QFile::remove(m_toolPath);
+        fs::remove(m_tool);
     }
     void TearDown() override
     {
-        QFile::remove(m_toolPath);
-        QDir().rmdir(m_toolPath);
+        std::error_code ignored;
+        fs::remove(m_tool, ignored); // a file, a link or an empty folder
         EXPECT_TRUE(InstallConverterTool().ok());
     }
 
     void put(const std::string& bytes)
     {
-        QFile::remove(m_toolPath);
-        test::WriteFile(m_toolPath, bytes);
-        QFile::setPermissions(m_toolPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        fs::remove(m_tool);
+        test::WriteBytes(m_tool, bytes);
+        fs::permissions(m_tool, fs::perms::owner_all);
     }
     ino_t inode() const
     {
@@ -48,22 +48,25 @@ protected:
         return ::lstat(m_tool.c_str(), &st) == 0 ? st.st_ino : 0;
     }
     // No temporary file of an install stays behind in the folder.
-    QStringList leftovers() const
+    std::vector<std::string> leftovers() const
     {
-        return QDir(QFile::decodeName(QByteArray::fromStdString(m_folder)))
-            .entryList({QStringLiteral("nnn.exe.*")}, QDir::Files | QDir::Hidden);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_folder))
+            if (const std::string name = entry.path().filename().string();
+                name.rfind("nnn.exe.", 0) == 0)
+                names.push_back(name);
+        return names;
     }
 
     const std::string m_folder = ConverterToolFolder();
     const std::string m_tool = m_folder + "nnn.exe";
-    const QString m_toolPath = QFile::decodeName(QByteArray::fromStdString(m_tool));
 };
 
 TEST_F(ToolInstall, WritesTheAdapterExecutableAndKeepsAnUpToDateOne)
 {
     EXPECT_EQ(InstallConverterTool().value(), m_folder);
     EXPECT_EQ(m_folder.back(), '/');
-    EXPECT_EQ(test::ReadFile(m_toolPath), Resource());
+    EXPECT_EQ(test::ReadBytes(m_tool), Resource());
     struct stat st
     {
     };
@@ -74,7 +77,7 @@ TEST_F(ToolInstall, WritesTheAdapterExecutableAndKeepsAnUpToDateOne)
     const ino_t first = inode();
     ASSERT_TRUE(InstallConverterTool().ok());
     EXPECT_EQ(inode(), first) << "an adapter that is up to date is not written again";
-    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(leftovers().empty()) << leftovers().front();
 }
 
 TEST_F(ToolInstall, WhatIsReplacedAndWhatIsLeftAlone)
@@ -104,32 +107,31 @@ TEST_F(ToolInstall, WhatIsReplacedAndWhatIsLeftAlone)
         put(c.installed);
         EXPECT_EQ(ToolNeedsWriting(m_tool, adapter), c.replaced);
         EXPECT_TRUE(InstallConverterTool().ok());
-        EXPECT_EQ(test::ReadFile(m_toolPath), c.replaced ? adapter : c.installed);
-        EXPECT_TRUE(leftovers().isEmpty());
+        EXPECT_EQ(test::ReadBytes(m_tool), c.replaced ? adapter : c.installed);
+        EXPECT_TRUE(leftovers().empty());
     }
 }
 
 TEST_F(ToolInstall, ALinkIsReplacedNeverFollowed)
 {
-    const QString target =
-        test::NewFolder(QStringLiteral("linktarget")) + QStringLiteral("/target");
-    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), m_tool.c_str()), 0);
+    const std::string target = test::ScratchFolder("linktarget") + "/target";
+    ASSERT_EQ(::symlink(target.c_str(), m_tool.c_str()), 0);
     EXPECT_TRUE(InstallConverterTool().ok());
-    EXPECT_FALSE(QFile::exists(target)) << "the link was followed";
-    EXPECT_FALSE(QFileInfo(m_toolPath).isSymLink());
-    EXPECT_EQ(test::ReadFile(m_toolPath), Resource());
+    EXPECT_FALSE(fs::exists(target)) << "the link was followed";
+    EXPECT_FALSE(fs::is_symlink(m_tool));
+    EXPECT_EQ(test::ReadBytes(m_tool), Resource());
 }
 
 TEST_F(ToolInstall, AToolThatCannotBeWrittenSaysWhy)
 {
     // A folder where the converter belongs.
-    ASSERT_TRUE(QDir().mkpath(m_toolPath));
+    ASSERT_TRUE(fs::create_directories(m_tool));
     const Result<std::string> installed = InstallConverterTool();
     ASSERT_FALSE(installed.ok());
     EXPECT_EQ(installed.failure().text.rfind("Cannot create file \"" + m_tool + "\". ", 0), 0u)
         << installed.failure().text;
     EXPECT_EQ(installed.failure().errorNumber, EISDIR);
-    EXPECT_TRUE(leftovers().isEmpty());
+    EXPECT_TRUE(leftovers().empty());
 }
 
 } // namespace

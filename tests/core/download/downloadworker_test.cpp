@@ -1,9 +1,7 @@
 #include "core/download/downloadworker.h"
+#include "support/coreenv.h"
 #include "support/standinfixture.h"
-#include "support/testenv.h"
 
-#include <QFile>
-#include <QTest>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -30,7 +28,7 @@ struct DownloadRun
        std::function<void(DownloadWorker&, const std::vector<std::int32_t>&)> onPublish = {})
     {
         DownloadRun run;
-        DownloadWorker worker(test::MainExecutor(), url, file);
+        DownloadWorker worker(test::CoreLoop(), url, file);
         worker.requestStop(); // a stale request must not survive the start
         worker.setProgressHandler([&run, &worker, onPublish] {
             run.published.push_back(static_cast<std::int32_t>(worker.bytesShown()));
@@ -43,7 +41,7 @@ struct DownloadRun
             run.reason = worker.failure() ? worker.failure()->text : std::string();
         });
         worker.start();
-        EXPECT_TRUE(test::WaitUntil([&] { return worker.ended(); }, 60000))
+        EXPECT_TRUE(test::RunUntil([&] { return worker.ended(); }, 60000))
             << "the worker's end must be delivered";
         run.ended = worker.ended();
         return run;
@@ -53,11 +51,7 @@ struct DownloadRun
 class DownloadTest : public test::StandinTest
 {
 protected:
-    std::string target(const char* name)
-    {
-        return QFile::encodeName(test::NewFolder(QStringLiteral("download"))).toStdString() + "/" +
-               name;
-    }
+    std::string target(const char* name) { return test::ScratchFolder("download") + "/" + name; }
 };
 
 // The counts the main thread saw never go back, and the last is the total.
@@ -80,7 +74,7 @@ TEST_F(DownloadTest, CopiesTheWholeStreamAndPublishesItsCount)
     EXPECT_EQ(run.doneCalls, 1);
     EXPECT_FALSE(run.failed);
     EXPECT_TRUE(run.ended);
-    EXPECT_EQ(test::ReadFile(QFile::decodeName(QByteArray::fromStdString(file))), bytes);
+    EXPECT_EQ(test::ReadBytes(file), bytes);
     ExpectRisingTo(run.published, static_cast<std::int32_t>(bytes.size()));
 
     const auto request = onlyRequest();
@@ -107,7 +101,7 @@ TEST_F(DownloadTest, StopEndsTheTransferInProgress)
     EXPECT_EQ(run.doneCalls, 1);
     ASSERT_FALSE(run.published.empty());
     EXPECT_LT(run.published.back(), 1024 * 1024) << "the stop came long before the end";
-    EXPECT_EQ(test::ReadFile(QFile::decodeName(QByteArray::fromStdString(file))),
+    EXPECT_EQ(test::ReadBytes(file),
               std::string(static_cast<std::size_t>(run.published.back()), 'v'))
         << "the file holds exactly what was counted";
 }
@@ -133,16 +127,16 @@ TEST_F(DownloadTest, AStopIsAnsweredWhileTheServerIsSilent)
 
     for (const std::string& url : {server().address("/stalled.flv"), unanswered}) {
         SCOPED_TRACE(url);
-        DownloadWorker worker(test::MainExecutor(), url, target("temp.flv"));
+        DownloadWorker worker(test::CoreLoop(), url, target("temp.flv"));
         int done = 0;
         worker.setDoneHandler([&] { ++done; });
         worker.start();
         // Long enough to be inside the silence.
-        QTest::qWait(600);
+        (void)test::RunUntil([] { return false; }, 600);
         EXPECT_EQ(done, 0);
         worker.requestStop();
         // Far less than the minute a stall takes to be noticed.
-        EXPECT_TRUE(test::WaitUntil([&] { return worker.ended(); }, 10000))
+        EXPECT_TRUE(test::RunUntil([&] { return worker.ended(); }, 10000))
             << "the stop was not answered";
         EXPECT_EQ(done, 1);
     }
@@ -180,8 +174,7 @@ TEST_F(DownloadTest, ABrokenConnectionIsTakenUpWhereItBroke)
         EXPECT_EQ(run.doneCalls, 1);
         EXPECT_FALSE(run.failed);
         ExpectRisingTo(run.published, c.expected);
-        const std::string bytes =
-            test::ReadFile(QFile::decodeName(QByteArray::fromStdString(file)));
+        const std::string bytes = test::ReadBytes(file);
         ASSERT_EQ(bytes.size(), static_cast<std::size_t>(c.expected));
         bool same = true;
         for (std::size_t i = 0; i < bytes.size() && same; ++i)
@@ -204,12 +197,12 @@ TEST_F(DownloadTest, EmptyAndFailedRequestsEndLikeAFinishedDownload)
     Response empty;
     server().setRoute("/empty.flv", empty);
     const std::string file = target("temp.flv");
-    test::WriteFile(QFile::decodeName(QByteArray::fromStdString(file)), "old contents");
+    test::WriteBytes(file, "old contents");
     DownloadRun run = DownloadRun::Go(server().address("/empty.flv"), file);
     EXPECT_EQ(run.published, (std::vector<std::int32_t>{0}));
     EXPECT_EQ(run.doneCalls, 1);
     EXPECT_FALSE(run.failed);
-    EXPECT_EQ(test::ReadFile(QFile::decodeName(QByteArray::fromStdString(file))), "");
+    EXPECT_EQ(test::ReadBytes(file), "");
 
     run = DownloadRun::Go("http://127.0.0.1:1/unreachable.flv", file);
     EXPECT_EQ(run.published, (std::vector<std::int32_t>{0}));

@@ -1,7 +1,6 @@
 #include "core/settings/inifile.h"
-#include "support/testenv.h"
+#include "support/coreenv.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 
 namespace clipvane {
@@ -44,8 +43,7 @@ TEST(IniFile, ReadsWhatPeopleAndProgramsWrite)
 
 TEST(IniFile, AWriteKeepsWhatItDoesNotTouch)
 {
-    const std::string path =
-        QFile::encodeName(test::NewFolder(QStringLiteral("ini"))).toStdString() + "/x.conf";
+    const std::string path = test::ScratchFolder("ini") + "/x.conf";
     IniFile ini = IniFile::read(path); // none there yet
     EXPECT_EQ(ini.text(), "");
     ini.setValue("download", "unknownLengthLimitGiB", "2");
@@ -54,8 +52,7 @@ TEST(IniFile, AWriteKeepsWhatItDoesNotTouch)
     IniFile again = IniFile::read(path);
     again.setValue("save", "format", "mp4");
     ASSERT_TRUE(again.write(path).ok());
-    EXPECT_EQ(test::ReadFile(QFile::decodeName(QByteArray::fromStdString(path))),
-              "[download]\nunknownLengthLimitGiB=2\n\n[save]\nformat=mp4\n");
+    EXPECT_EQ(test::ReadBytes(path), "[download]\nunknownLengthLimitGiB=2\n\n[save]\nformat=mp4\n");
 }
 
 } // namespace

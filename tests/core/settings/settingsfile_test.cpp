@@ -1,11 +1,9 @@
 #include "core/base/error.h"
 #include "core/settings/settingsfile.h"
+#include "support/coreenv.h"
 #include "support/filesizelimit.h"
-#include "support/testenv.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -44,25 +42,20 @@ ReadOutcome Read(const std::string& path)
     return outcome;
 }
 
-std::string Bytes(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
 TEST(SettingsFile, RoundTripsWithCrLfAndNegativeEdges)
 {
-    const QString path = test::NewFolder(QStringLiteral("settings")) + QStringLiteral("/set.txt");
-    WriteSettingsFile(Bytes(path), "/home/me/Videos/", -4, 1200);
-    EXPECT_EQ(test::ReadFile(path), "/home/me/Videos/\r\n-4\r\n1200\r\n");
+    const std::string path = test::ScratchFolder("settings") + "/set.txt";
+    WriteSettingsFile(path, "/home/me/Videos/", -4, 1200);
+    EXPECT_EQ(test::ReadBytes(path), "/home/me/Videos/\r\n-4\r\n1200\r\n");
 
-    const ReadOutcome outcome = Read(Bytes(path));
+    const ReadOutcome outcome = Read(path);
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.applied,
               (std::vector<std::string>{"folder=/home/me/Videos/", "top=-4", "left=1200"}));
 
     // A later write replaces the file whole.
-    WriteSettingsFile(Bytes(path), "/", 0, 0);
-    EXPECT_EQ(test::ReadFile(path), "/\r\n0\r\n0\r\n");
+    WriteSettingsFile(path, "/", 0, 0);
+    EXPECT_EQ(test::ReadBytes(path), "/\r\n0\r\n0\r\n");
 }
 
 struct FileCase
@@ -80,9 +73,9 @@ class SettingsFileTable : public ::testing::TestWithParam<FileCase>
 TEST_P(SettingsFileTable, AppliesTheLinesBeforeAnyFailure)
 {
     const FileCase& c = GetParam();
-    const QString path = test::NewFolder(QString::fromLatin1(c.name)) + QStringLiteral("/set.txt");
-    test::WriteFile(path, c.bytes);
-    const ReadOutcome outcome = Read(Bytes(path));
+    const std::string path = test::ScratchFolder(c.name) + "/set.txt";
+    test::WriteBytes(path, c.bytes);
+    const ReadOutcome outcome = Read(path);
     EXPECT_EQ(outcome.applied, c.applied);
     EXPECT_EQ(outcome.error, c.error);
 }
@@ -119,20 +112,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SettingsFile, MissingFileOrFolderInItsPlaceAppliesNothing)
 {
-    const QString folder = test::NewFolder(QStringLiteral("missing"));
-    EXPECT_EQ(Read(Bytes(folder + QStringLiteral("/set.txt"))).applied.size(), 0u);
-    QDir(folder).mkdir(QStringLiteral("set.txt"));
-    const ReadOutcome outcome = Read(Bytes(folder + QStringLiteral("/set.txt")));
+    const std::string folder = test::ScratchFolder("missing");
+    EXPECT_EQ(Read(folder + "/set.txt").applied.size(), 0u);
+    std::filesystem::create_directory(folder + "/set.txt");
+    const ReadOutcome outcome = Read(folder + "/set.txt");
     EXPECT_EQ(outcome.applied.size(), 0u);
     EXPECT_EQ(outcome.error, "");
 }
 
 TEST(SettingsFile, UnreadableFileIsReportedAndNothingApplied)
 {
-    const QString path = test::NewFolder(QStringLiteral("unreadable")) + QStringLiteral("/set.txt");
-    test::WriteFile(path, "/v/\r\n1\r\n2\r\n");
-    ::chmod(QFile::encodeName(path).constData(), 0);
-    const std::string bytes = Bytes(path);
+    const std::string path = test::ScratchFolder("unreadable") + "/set.txt";
+    test::WriteBytes(path, "/v/\r\n1\r\n2\r\n");
+    ::chmod(path.c_str(), 0);
+    const std::string bytes = path;
     const std::string result = test::AsUnprivilegedUser([&] {
         const ReadOutcome outcome = Read(bytes);
         return outcome.error + "|" + std::to_string(outcome.applied.size());
@@ -142,8 +135,8 @@ TEST(SettingsFile, UnreadableFileIsReportedAndNothingApplied)
 
 TEST(SettingsFile, AFailedWriteKeepsTheOldFile)
 {
-    const QString path = test::NewFolder(QStringLiteral("atomic")) + QStringLiteral("/set.txt");
-    const std::string file = QFile::encodeName(path).toStdString();
+    const std::string path = test::ScratchFolder("atomic") + "/set.txt";
+    const std::string file = path;
     WriteSettingsFile(file, "/old/", 1, 2);
     try {
         test::FileSizeLimit full(8); // the disk fills up during the write
@@ -153,16 +146,17 @@ TEST(SettingsFile, AFailedWriteKeepsTheOldFile)
         EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + file + "\". ", 0), 0u)
             << e.what();
     }
-    EXPECT_EQ(test::ReadFile(path), "/old/\r\n1\r\n2\r\n");
-    EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("set.txt")})
-        << "no temporary file left";
+    EXPECT_EQ(test::ReadBytes(path), "/old/\r\n1\r\n2\r\n");
+    std::vector<std::string> left;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"set.txt"}) << "no temporary file left";
 }
 
 TEST(SettingsFile, UnwritableFileRaisesCannotCreate)
 {
-    const std::string path =
-        Bytes(test::NewFolder(QStringLiteral("unwritable")) + QStringLiteral("/gone/set.txt"));
+    const std::string path = test::ScratchFolder("unwritable") + "/gone/set.txt";
     try {
         WriteSettingsFile(path, "/v/", 1, 2);
         FAIL() << "no error raised";

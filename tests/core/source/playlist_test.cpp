@@ -1,8 +1,7 @@
 #include "core/base/error.h"
 #include "core/source/playlist.h"
-#include "support/testenv.h"
+#include "support/coreenv.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 
 namespace clipvane {
@@ -98,10 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Playlist, ExternalEntitiesAreNeverRead)
 {
-    const QString secret = test::NewFolder(QStringLiteral("xxe")) + QStringLiteral("/secret.txt");
-    test::WriteFile(secret, "TOPSECRET");
+    const std::string secret = test::ScratchFolder("xxe") + "/secret.txt";
+    test::WriteBytes(secret, "TOPSECRET");
     const std::string xml =
-        "<!DOCTYPE l [<!ENTITY s SYSTEM \"file://" + QFile::encodeName(secret).toStdString() +
+        "<!DOCTYPE l [<!ENTITY s SYSTEM \"file://" + secret +
         "\">]><l><STREAM URLPREFIX=\"&s;\" SERVER=\"\" PATH=\"\" QUERYSTRING=\"\"/></l>";
     std::string error;
     const std::string address = Build(xml, &error);

@@ -1,7 +1,6 @@
 #include "core/source/servicehosts.h"
-#include "support/testenv.h"
+#include "support/coreenv.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 
 namespace clipvane {
@@ -9,10 +8,10 @@ namespace {
 
 TEST(ServiceHosts, IniOverridesWhatItNamesAndKeepsTheRest)
 {
-    const QString ini = test::NewFolder(QStringLiteral("hosts")) + QStringLiteral("/hosts.ini");
-    test::WriteFile(ini, "[hosts]\r\nsequence=127.0.0.1:8642\nplaylist=127.0.0.1:8643\nmaker=\n"
-                         "[mail]\nsupport=help@local.example\n");
-    const ServiceHosts hosts = LoadServiceHosts(QFile::encodeName(ini).toStdString());
+    const std::string ini = test::ScratchFolder("hosts") + "/hosts.ini";
+    test::WriteBytes(ini, "[hosts]\r\nsequence=127.0.0.1:8642\nplaylist=127.0.0.1:8643\nmaker=\n"
+                          "[mail]\nsupport=help@local.example\n");
+    const ServiceHosts hosts = LoadServiceHosts(ini);
     const ServiceHosts builtIn;
     EXPECT_EQ(hosts.sequence, "127.0.0.1:8642");
     EXPECT_EQ(hosts.playlist, "127.0.0.1:8643");

@@ -1,5 +1,5 @@
 #include "core/source/videopage.h"
-#include "support/testenv.h"
+#include "support/coreenv.h"
 
 #include <gtest/gtest.h>
 

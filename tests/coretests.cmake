@@ -1,0 +1,45 @@
+# The tests that need no toolkit and no system of their own: one library of
+# them, linked by the Linux suite and by the Windows suite, so that the
+# parsers, the arithmetic, the settings and the job controller's whole jobs
+# are tried on both systems. The stand-in runs in the Linux suite's
+# process; the Windows suite is given the address of one.
+set(tests ${CMAKE_SOURCE_DIR}/tests)
+add_library(clipvane_core_tests OBJECT
+  ${tests}/support/coreenv.h ${tests}/support/coreenv.cpp
+  ${tests}/support/corejob.h ${tests}/support/corejob.cpp
+  ${tests}/support/corpus.h ${tests}/support/corpus.cpp
+  ${tests}/core/base/strtoint_test.cpp
+  ${tests}/core/base/textlines_test.cpp
+  ${tests}/core/conversion/commandline_test.cpp
+  ${tests}/core/download/kilobytes_test.cpp
+  ${tests}/core/download/flvwatcher_test.cpp
+  ${tests}/core/job/progressmath_test.cpp
+  ${tests}/core/job/jobcontroller_test.cpp
+  ${tests}/core/net/weburl_test.cpp
+  ${tests}/core/settings/outputfolder_test.cpp
+  ${tests}/core/settings/inifile_test.cpp
+  ${tests}/core/source/servicehosts_test.cpp
+  ${tests}/core/source/videopage_test.cpp
+  ${tests}/core/source/playlist_test.cpp
+  ${tests}/core/source/streamlookup_test.cpp
+  ${tests}/core/source/dashmanifest_test.cpp
+  ${tests}/core/source/hlsplaylist_test.cpp
+  ${tests}/core/source/pagemedia_test.cpp
+  ${tests}/tools/nnn/dialect_test.cpp
+  ${tests}/cli/jsonevents_test.cpp
+  ${tests}/cli/terminaltext_test.cpp
+)
+target_include_directories(clipvane_core_tests PUBLIC ${tests})
+target_link_libraries(clipvane_core_tests PUBLIC clipvane_core clipvane_cli_view nnn_dialect)
+if(WIN32)
+  target_link_libraries(clipvane_core_tests PUBLIC gtest)
+  target_compile_definitions(clipvane_core_tests PRIVATE
+    CLIPVANE_SHARED="Z:${CMAKE_SOURCE_DIR}/../shared"
+    CLIPVANE_TEST_MEDIA="Z:${CMAKE_BINARY_DIR}/test-media")
+else()
+  target_link_libraries(clipvane_core_tests PUBLIC GTest::gtest clipvane_standin)
+  target_compile_definitions(clipvane_core_tests PRIVATE
+    CLIPVANE_SHARED="${CMAKE_SOURCE_DIR}/../shared"
+    CLIPVANE_TEST_MEDIA="${CMAKE_BINARY_DIR}/test-media")
+endif()
+clipvane_check_no_toolkit(clipvane_core_tests)
