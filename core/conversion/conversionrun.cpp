@@ -108,9 +108,9 @@ std::unique_ptr<ConversionRun> MakeConversionRun(OutputFormat format, Conversion
 std::string KeepUnsaved(const JobFolders& folders, const std::string& converted,
                         const std::string& title, const std::string& extension)
 {
-    const std::string aside =
-        folders.temp + UniqueOutputTitle(folders.temp, kUnsavedPrefix + title, extension) +
-        extension;
+    const std::string aside = folders.temp +
+                              UniqueOutputTitle(folders.temp, kUnsavedPrefix + title, extension) +
+                              extension;
     return platform::MoveFile(converted, aside).ok() ? aside : converted;
 }
 

@@ -16,9 +16,9 @@ class ConverterRunner;
 // Where a conversion stands, for the job's display.
 enum class ConversionPhase
 {
-    Merging,   // a separate sound joins the video, for a converter that takes one file
-    Probing,   // what the download holds is asked
-    Starting,  // the converter runs; its description of the clip is awaited
+    Merging,  // a separate sound joins the video, for a converter that takes one file
+    Probing,  // what the download holds is asked
+    Starting, // the converter runs; its description of the clip is awaited
     Converting,
     Verifying, // the converted file is measured against its source
 };

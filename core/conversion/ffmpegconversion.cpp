@@ -19,11 +19,10 @@ std::int32_t WholeSeconds(double seconds)
 } // namespace
 
 FfmpegConversion::FfmpegConversion(ConversionTools tools, OutputFormat format)
-    : ConversionRun(tools),
-      m_probe(m_tools.executor,
-              [this](const Result<MediaStreams>& streams) {
-                  guarded([this, &streams] { probed(streams); });
-              }),
+    : ConversionRun(tools), m_probe(m_tools.executor,
+                                    [this](const Result<MediaStreams>& streams) {
+                                        guarded([this, &streams] { probed(streams); });
+                                    }),
       m_format(format)
 {
     m_extension = ".mp4"; // until a plan chooses
@@ -112,9 +111,9 @@ void FfmpegConversion::converterEnded()
         return;
     const ConverterRunner& converter = m_tools.converter;
     if (m_probingBeside &&
-        (m_cancelled || !ConvertedAsItSays({converter.exitCode(), converter.stoppedByRunner(),
-                                            platform::FileExists(convertedPath()),
-                                            &converter.output()}))) {
+        (m_cancelled ||
+         !ConvertedAsItSays({converter.exitCode(), converter.stoppedByRunner(),
+                             platform::FileExists(convertedPath()), &converter.output()}))) {
         m_probe.stop();
         m_probingBeside = false;
     }

@@ -52,10 +52,7 @@ private:
 class Mp3Conversion : public FfmpegConversion
 {
 public:
-    explicit Mp3Conversion(ConversionTools tools)
-        : FfmpegConversion(tools, OutputFormat::Mp3)
-    {
-    }
+    explicit Mp3Conversion(ConversionTools tools) : FfmpegConversion(tools, OutputFormat::Mp3) {}
 
     void start(const ConversionInput& input) override;
 };
