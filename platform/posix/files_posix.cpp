@@ -37,10 +37,16 @@ ExclusiveFile::~ExclusiveFile()
 Status ExclusiveFile::create(const std::string& path)
 {
     (void)close();
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Emptied only once it is ours: an opener that is refused the lock must
+    // not have cut the holder's file to nothing on its way.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return cannotCreate(path, errno);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    struct stat st
+    {
+    };
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 ||
+        (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
         const int error = errno;
         ::close(fd);
         return cannotCreate(path, error);
