@@ -28,18 +28,28 @@ add_library(clipvane_core_tests OBJECT
   ${tests}/tools/nnn/dialect_test.cpp
   ${tests}/cli/jsonevents_test.cpp
   ${tests}/cli/terminaltext_test.cpp
+  ${tests}/platform/loopexecutor_test.cpp
+  ${tests}/platform/files_test.cpp
+  ${tests}/platform/singleinstance_test.cpp
+  ${tests}/platform/childprocess_test.cpp
 )
 target_include_directories(clipvane_core_tests PUBLIC ${tests})
+# The child the child-process contract starts, built for the same system.
+add_executable(clipvane_test_child ${tests}/platform/childhelper.cpp)
+target_link_libraries(clipvane_test_child PRIVATE clipvane_platform)
+add_dependencies(clipvane_core_tests clipvane_test_child)
 target_link_libraries(clipvane_core_tests PUBLIC clipvane_core clipvane_cli_view nnn_dialect)
 if(WIN32)
   target_link_libraries(clipvane_core_tests PUBLIC gtest)
   target_compile_definitions(clipvane_core_tests PRIVATE
     CLIPVANE_SHARED="Z:${CMAKE_SOURCE_DIR}/../shared"
-    CLIPVANE_TEST_MEDIA="Z:${CMAKE_BINARY_DIR}/test-media")
+    CLIPVANE_TEST_MEDIA="Z:${CMAKE_BINARY_DIR}/test-media"
+    CLIPVANE_TEST_CHILD="Z:$<TARGET_FILE:clipvane_test_child>")
 else()
   target_link_libraries(clipvane_core_tests PUBLIC GTest::gtest clipvane_standin)
   target_compile_definitions(clipvane_core_tests PRIVATE
     CLIPVANE_SHARED="${CMAKE_SOURCE_DIR}/../shared"
-    CLIPVANE_TEST_MEDIA="${CMAKE_BINARY_DIR}/test-media")
+    CLIPVANE_TEST_MEDIA="${CMAKE_BINARY_DIR}/test-media"
+    CLIPVANE_TEST_CHILD="$<TARGET_FILE:clipvane_test_child>")
 endif()
 clipvane_check_no_toolkit(clipvane_core_tests)

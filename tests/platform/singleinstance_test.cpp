@@ -1,14 +1,18 @@
 #include "platform/singleinstance.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <string>
 
 namespace clipvane::platform {
 namespace {
 
 TEST(SingleInstance, OneHolderAtATimeAndTheNameIsFreedOnRelease)
 {
-    const std::string name = "clipvane-test-" + std::to_string(::getpid());
+    // A name of this run alone: another suite may hold its own meanwhile.
+    const std::string name =
+        "clipvane-test-" +
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     SingleInstance first(name);
     ASSERT_TRUE(first.acquired());
     {

@@ -126,7 +126,8 @@ std::vector<std::string> CoreJobTest::outputFiles() const
     namespace fs = std::filesystem;
     std::vector<std::string> names;
     const std::string folder = m_out.substr(0, m_out.size() - 1);
-    for (const auto& entry : fs::directory_iterator(fs::path(std::u8string(folder.begin(), folder.end())))) {
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(std::u8string(folder.begin(), folder.end())))) {
         if (!entry.is_regular_file())
             continue;
         const std::u8string name = entry.path().filename().u8string();

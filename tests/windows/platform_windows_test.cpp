@@ -1,7 +1,8 @@
-// The Windows bodies of the platform layer, each against the real system
-// (wine here): paths in UTF-8 and past 260 characters, the exclusive file,
-// moves that never replace, the child process and its job, the executor of
-// a message loop, AES through BCrypt, the single-instance mutex, a socket.
+// What only the Windows bodies of the platform layer have, against the real
+// system (wine here): the folders of the Parts and their short names, the
+// executor of a message loop, AES through BCrypt, a socket, the clock. The
+// contracts every system keeps (files, the private folder, the child
+// process, the single instance) are tests/platform/, in both suites.
 #include "platform/childprocess.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
@@ -44,99 +45,6 @@ std::string Self()
     return windows::ProgramPath(path);
 }
 
-bool ProcessRuns(unsigned long id)
-{
-    HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, id);
-    if (!process)
-        return false;
-    const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-    ::CloseHandle(process);
-    return running;
-}
-
-TEST(WindowsFiles, NamesInAnyScriptAndPathsPastTheOldLimit)
-{
-    const std::string folder = NewFolder("names");
-    struct Case
-    {
-        const char* what;
-        std::string path;
-    };
-    std::string deep = folder;
-    while (deep.size() < 300) {
-        deep += "/a-folder-name-of-some-length";
-        CreateFolder(deep);
-    }
-    const Case cases[] = {
-        {"accents", folder + "/Café à la crème.avi"},
-        {"other scripts", folder + "/Видео 動画 ビデオ.avi"},
-        {"beyond the BMP", folder + "/clip \xF0\x9F\x8E\xAC.mp4"},
-        {"a long path", deep + "/clip.avi"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Status written = WriteWholeFile(c.path, "bytes of " + std::string(c.what), 0644);
-        ASSERT_TRUE(written.ok()) << written.errorText() << " " << c.path.size();
-        EXPECT_TRUE(FileExists(c.path));
-        EXPECT_FALSE(FolderExists(c.path));
-        EXPECT_EQ(ReadFilePrefix(c.path, 100), "bytes of " + std::string(c.what));
-        const std::string moved = c.path + ".moved";
-        ASSERT_TRUE(MoveFile(c.path, moved).ok());
-        EXPECT_FALSE(FileExists(c.path));
-        EXPECT_TRUE(FileExists(moved));
-        DeleteFile(moved);
-        EXPECT_FALSE(FileExists(moved));
-    }
-    EXPECT_TRUE(FolderExists(deep));
-}
-
-TEST(WindowsFiles, TheExclusiveFileKeepsOthersOutAndReportsWhatItWrote)
-{
-    const std::string path = NewFolder("exclusive") + "/download.flv";
-    ExclusiveFile file;
-    ASSERT_TRUE(file.create(path).ok());
-    const std::string big(200000, 'x');
-    ASSERT_TRUE(file.write("head", 4).ok());
-    ASSERT_TRUE(file.write(big.data(), big.size()).ok());
-    {
-        ExclusiveFile other;
-        const Status refused = other.create(path);
-        ASSERT_FALSE(refused.ok());
-        EXPECT_EQ(refused.failure().text.rfind("Cannot create file \"" + path + "\". ", 0), 0U)
-            << refused.failure().text;
-    }
-    ASSERT_TRUE(file.close().ok());
-    EXPECT_EQ(ReadFilePrefix(path, 300000), "head" + big);
-}
-
-TEST(WindowsFiles, MovesNeverReplaceButReplacementsDo)
-{
-    const std::string folder = NewFolder("moves");
-    const std::string a = folder + "/a.avi";
-    const std::string b = folder + "/b.avi";
-    ASSERT_TRUE(WriteWholeFile(a, "A", 0644).ok());
-    ASSERT_TRUE(WriteWholeFile(b, "B", 0644).ok());
-
-    const Status moved = MoveFile(a, b);
-    ASSERT_FALSE(moved.ok());
-    EXPECT_EQ(moved.failure().errorNumber, EEXIST) << moved.failure().text;
-    EXPECT_FALSE(RenameEntry(a, b).ok());
-    EXPECT_EQ(ReadFilePrefix(a, 10), "A");
-    EXPECT_EQ(ReadFilePrefix(b, 10), "B");
-
-    ASSERT_TRUE(ReplaceFileWith(a, b).ok());
-    EXPECT_FALSE(FileExists(a));
-    EXPECT_EQ(ReadFilePrefix(b, 10), "A");
-
-    ASSERT_TRUE(ReplaceFileAtomically(b, "new", 0755).ok());
-    EXPECT_EQ(ReadFilePrefix(b, 10), "new");
-    const Status missing = MoveFile(folder + "/none.avi", folder + "/c.avi");
-    ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.failure().errorNumber, ENOENT);
-    EXPECT_FALSE(DiskFullText().empty());
-    EXPECT_TRUE(IsDiskFull(windows::SystemFailure(ERROR_DISK_FULL)));
-}
-
 TEST(WindowsFolders, TheFoldersThePartsNameAreWhereDesigned)
 {
     // The tool and work folders' parents: the Windows folder and the system
@@ -165,118 +73,7 @@ TEST(WindowsFolders, TheFoldersThePartsNameAreWhereDesigned)
 
     EXPECT_EQ(ProgramPathFrom("C:\\Users\\me\\Videos"), "C:/Users/me/Videos");
     EXPECT_EQ(PathForDisplay("C:/Users/me/clip.avi"), "C:\\Users\\me\\clip.avi");
-}
-
-TEST(WindowsFolders, ThePrivateWorkFolderIsMadeAndAFileInItsPlaceRefused)
-{
-    const std::string root = NewFolder("work");
-    EXPECT_TRUE(PreparePrivateFolder(root + "/made/tolrand_temp_folder_3/").ok());
-    EXPECT_TRUE(FolderExists(root + "/made/tolrand_temp_folder_3"));
-    EXPECT_TRUE(FolderWritable(root + "/made/tolrand_temp_folder_3/"));
-    ASSERT_TRUE(WriteWholeFile(root + "/file", "x", 0644).ok());
-    const Status refused = PreparePrivateFolder(root + "/file/");
-    ASSERT_FALSE(refused.ok());
-    EXPECT_NE(refused.failure().text.find("is not a folder"), std::string::npos);
-    const std::vector<std::string> names = SubfolderNames(root);
-    EXPECT_EQ(names, std::vector<std::string>{"made"});
-}
-
-// A child started by the platform layer, run to its end on a plain loop.
-struct ChildRun
-{
-    std::string output;
-    std::string errors;
-    int status = -1;
-};
-
-ChildRun RunChild(const std::vector<std::string>& arguments, bool merge)
-{
-    LoopExecutor loop;
-    ChildRun run;
-    ChildProcess::Events events;
-    events.output = [&](ChildProcess::Channel channel, std::string_view bytes) {
-        (channel == ChildProcess::Channel::Output ? run.output : run.errors).append(bytes);
-    };
-    events.ended = [&](int status) {
-        run.status = status;
-        loop.quit();
-    };
-    auto child = ChildProcess::start(loop, Self(), arguments, merge, events);
-    EXPECT_TRUE(child.ok()) << child.errorText();
-    if (child)
-        loop.run();
-    return run;
-}
-
-TEST(WindowsChildProcess, ArgumentsArriveAsGivenWhateverTheyHold)
-{
-    const std::vector<std::string> given = {"plain",
-                                            "two words",
-                                            "quote \" inside",
-                                            "trailing backslash\\",
-                                            "back\\\\slashes\\\" quote",
-                                            "Видео é",
-                                            "",
-                                            "tab\there"};
-    std::vector<std::string> arguments = {"--child", "echo"};
-    arguments.insert(arguments.end(), given.begin(), given.end());
-    const ChildRun run = RunChild(arguments, false);
-    EXPECT_EQ(run.status, 0);
-    std::string expected;
-    for (const std::string& g : given)
-        expected += g + "\n";
-    EXPECT_EQ(run.output, expected);
-}
-
-TEST(WindowsChildProcess, StatusAndChannelsKeptApartOrMerged)
-{
-    const ChildRun apart = RunChild({"--child", "exit", "7"}, false);
-    EXPECT_EQ(apart.status, 7);
-    EXPECT_EQ(apart.output, "to output\n");
-    EXPECT_EQ(apart.errors, "to errors\n");
-    const ChildRun merged = RunChild({"--child", "exit", "0"}, true);
-    EXPECT_EQ(merged.status, 0);
-    EXPECT_EQ(merged.output, "to output\nto errors\n");
-    EXPECT_TRUE(merged.errors.empty());
-}
-
-TEST(WindowsChildProcess, AMissingProgramIsAFailureNotAChild)
-{
-    LoopExecutor loop;
-    auto child = ChildProcess::start(loop, "no-such-program-anywhere", {}, true, {});
-    ASSERT_FALSE(child.ok());
-    EXPECT_EQ(child.failure().text.rfind("Cannot start \"no-such-program-anywhere\". ", 0), 0U);
-    EXPECT_EQ(child.failure().errorNumber, ENOENT);
-}
-
-TEST(WindowsChildProcess, StopEndsTheChildAndWhatItStarted)
-{
-    LoopExecutor loop;
-    std::string said;
-    int status = -1;
-    ChildProcess::Events events;
-    events.output = [&](ChildProcess::Channel, std::string_view bytes) {
-        said.append(bytes);
-        if (said.find('\n') != std::string::npos)
-            loop.quit();
-    };
-    events.ended = [&](int s) {
-        status = s;
-        loop.quit();
-    };
-    auto child = ChildProcess::start(loop, Self(), {"--child", "parent"}, true, events);
-    ASSERT_TRUE(child.ok()) << child.errorText();
-    loop.run(); // until the grandchild's id is out
-    const unsigned long grandchild = std::stoul(said);
-    ASSERT_TRUE(ProcessRuns(grandchild));
-    ASSERT_TRUE(child.value()->running());
-    child.value()->stop();
-    loop.run(); // until the end
-    EXPECT_EQ(status, 137);
-    EXPECT_FALSE(child.value()->running());
-    for (int i = 0; i < 50 && ProcessRuns(grandchild); ++i)
-        ::Sleep(100);
-    EXPECT_FALSE(ProcessRuns(grandchild)) << "the job ends the grandchild with its parent";
+    EXPECT_TRUE(IsDiskFull(windows::SystemFailure(ERROR_DISK_FULL)));
 }
 
 TEST(WindowsExecutor, CallsFromOtherThreadsAndTimersRunOnTheWindowThread)
@@ -357,21 +154,6 @@ TEST(WindowsCrypto, BCryptDecryptsTheStandardsVectorAndRefusesBadPadding)
     EXPECT_FALSE(DecryptAes128Cbc(data, otherKey, iv).has_value()) << "the padding cannot hold";
     EXPECT_FALSE(DecryptAes128Cbc(data.substr(0, 20), key, iv).has_value());
     EXPECT_FALSE(DecryptAes128Cbc("", key, iv).has_value());
-}
-
-TEST(WindowsInstance, OneHolderOfTheMutexAtATime)
-{
-    const std::string name = "clipvane-test-" + std::to_string(::GetCurrentProcessId());
-    SingleInstance first(name);
-    ASSERT_TRUE(first.acquired());
-    {
-        SingleInstance second(name);
-        EXPECT_FALSE(second.acquired());
-    }
-    EXPECT_TRUE(first.acquired());
-    first.release();
-    SingleInstance third(name);
-    EXPECT_TRUE(third.acquired());
 }
 
 TEST(WindowsSockets, LinesFromALoopbackServerAndAStopThatEndsTheWait)

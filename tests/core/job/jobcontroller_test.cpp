@@ -20,7 +20,8 @@ using test::CoreJobTest;
 
 bool EndsWith(const std::string& text, const std::string& end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 TEST_F(CoreJobTest, EachKindOfSourceIsSavedInEachFormat)
