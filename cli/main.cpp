@@ -1,5 +1,6 @@
 // clipvane-cli: the same job as the windowed program, on a terminal.
 #include "cli/arguments.h"
+#include "cli/batchrun.h"
 #include "cli/consoleview.h"
 #include "cli/jsonevents.h"
 #include "cli/terminaltext.h"
@@ -100,49 +101,6 @@ std::string OutputFolderOfSettings()
     }
     return NormalizeOutputFolder(saved.value.empty() ? clipvane::DefaultOutputFolder()
                                                      : platform::ProgramPathFrom(saved.value));
-}
-
-// What became of each page of the call.
-struct PageResult
-{
-    std::string address;
-    JobEnd end;
-    int status = 0;
-    bool skipped = false;
-};
-
-void PrintSummary(ConsoleJobView& view, const std::vector<PageResult>& results, int status)
-{
-    int saved = 0, failed = 0, cancelled = 0;
-    for (const PageResult& r : results) {
-        if (r.end.outcome == JobOutcome::Saved)
-            ++saved;
-        else if (r.skipped || r.end.outcome == JobOutcome::Cancelled)
-            ++cancelled;
-        else
-            ++failed;
-    }
-    if (view.style() == ConsoleJobView::Style::Json) {
-        view.json(JsonEvent("summary", {{"saved", std::to_string(saved)},
-                                        {"failed", std::to_string(failed)},
-                                        {"cancelled", std::to_string(cancelled)},
-                                        {"status", std::to_string(status)}}));
-        return;
-    }
-    if (results.size() < 2)
-        return;
-    view.line("Summary: " + std::to_string(saved) + " saved, " + std::to_string(failed) +
-              " failed, " + std::to_string(cancelled) + " cancelled");
-    for (const PageResult& r : results) {
-        if (r.end.outcome == JobOutcome::Saved)
-            view.line("  saved: " + TerminalSafe(platform::PathForDisplay(r.end.savedPath)));
-        else if (r.skipped)
-            view.line("  cancelled (not started): " + TerminalSafe(r.address));
-        else if (r.end.outcome == JobOutcome::Cancelled)
-            view.line("  cancelled: " + TerminalSafe(r.address));
-        else
-            view.line("  failed: " + TerminalSafe(r.address) + ": " + TerminalSafe(r.end.message));
-    }
 }
 
 // "1:05" or "1:02:05".
@@ -294,83 +252,9 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", TerminalSafe(converterProblem).c_str());
         return ExitStatusFor(JobOutcome::NoConverter);
     }
-    platform::CatchInterruptions();
-    // The first interruption while a job ran decides the status of that
-    // cancelled job and skips the rest. One after a job's end changes
-    // nothing of it: its end was decided once, by the job.
-    platform::Interruption cancelledBy = platform::Interruption::None;
-    std::vector<PageResult> results;
-    std::size_t next = 0;
-    int status = 0;
-
-    // Once the converter cannot be started, no later job can convert either.
-    bool cannotGoOn = false;
-    auto guarded = [&](auto&& step) {
-        try {
-            step();
-        } catch (const std::exception& e) {
-            view.report(e.what());
-        }
-    };
-    std::function<void()> startNext = [&] {
-        if (next >= addresses.size() || cancelledBy != platform::Interruption::None || cannotGoOn) {
-            for (; next < addresses.size(); ++next)
-                results.push_back(
-                    {addresses[next], {JobOutcome::Cancelled, {}, {}}, kExitCancelled, true});
-            loop.quit();
-            return;
-        }
-        view.beginJob(addresses[next], next, addresses.size());
-        ++next;
-        guarded([&] {
-            job->start({addresses[next - 1], folder, arguments.format, arguments.connections});
-        });
-    };
-    view.setEndedHandler([&](const JobEnd& end) {
-        const int jobStatus = end.outcome == JobOutcome::Cancelled ? CancelledStatus(cancelledBy)
-                                                                   : ExitStatusFor(end.outcome);
-        results.push_back({addresses[next - 1], end, jobStatus, false});
-        cannotGoOn = cannotGoOn || end.outcome == JobOutcome::ConverterNotStarted;
-        if (status == 0)
-            status = jobStatus;
-        const bool json = view.style() == ConsoleJobView::Style::Json;
-        if (end.outcome == JobOutcome::Saved) {
-            if (json)
-                view.json(JsonEvent("saved",
-                                    {{"address", JsonString(addresses[next - 1])},
-                                     {"path", JsonString(platform::PathForDisplay(end.savedPath))},
-                                     {"format", JsonString(FormatWord(arguments.format))}}));
-            else
-                view.line("Saved: " + TerminalSafe(platform::PathForDisplay(end.savedPath)));
-        } else if (json) {
-            if (end.outcome == JobOutcome::Cancelled)
-                view.json(JsonEvent("cancelled", {{"address", JsonString(addresses[next - 1])},
-                                                  {"status", std::to_string(jobStatus)}}));
-            else
-                view.json(JsonEvent("failed", {{"address", JsonString(addresses[next - 1])},
-                                               {"message", JsonString(end.message)},
-                                               {"status", std::to_string(jobStatus)}}));
-        }
-        // The next page once this turn of the loop is over.
-        loop.post(startNext);
-    });
-
-    Timer ticker(loop);
-    ticker.start(1000, true, [&] { guarded([&] { job->tick(); }); });
-    Timer interrupts(loop);
-    interrupts.start(100, true, [&] {
-        const platform::Interruption interruption = platform::TakeInterruption();
-        if (interruption == platform::Interruption::None ||
-            cancelledBy != platform::Interruption::None)
-            return;
-        cancelledBy = interruption;
-        if (job->busy())
-            guarded([&] { job->cancel(); });
-    });
-    loop.post(startNext);
-    loop.run();
-
-    PrintSummary(view, results, status);
+    BatchRun batch(loop, *job, view, addresses, {folder, arguments.format, arguments.connections});
+    const int status = batch.run();
+    PrintSummary(view, batch.results(), status);
     std::fflush(stdout);
     return status;
 }
