@@ -73,10 +73,10 @@ void BatchRun::sayEnd(const JobEnd& end, int status)
     const bool json = m_view.style() == ConsoleJobView::Style::Json;
     if (end.outcome == JobOutcome::Saved) {
         if (json)
-            m_view.json(JsonEvent("saved",
-                                  {{"address", JsonString(address)},
-                                   {"path", JsonString(platform::PathForDisplay(end.savedPath))},
-                                   {"format", JsonString(FormatWord(m_settings.format))}}));
+            m_view.json(
+                JsonEvent("saved", {{"address", JsonString(address)},
+                                    {"path", JsonString(platform::PathForDisplay(end.savedPath))},
+                                    {"format", JsonString(FormatWord(m_settings.format))}}));
         else
             m_view.line("Saved: " + TerminalSafe(platform::PathForDisplay(end.savedPath)));
         return;
@@ -84,8 +84,8 @@ void BatchRun::sayEnd(const JobEnd& end, int status)
     if (!json)
         return; // the view has said the failure already
     if (end.outcome == JobOutcome::Cancelled)
-        m_view.json(JsonEvent("cancelled", {{"address", JsonString(address)},
-                                            {"status", std::to_string(status)}}));
+        m_view.json(JsonEvent(
+            "cancelled", {{"address", JsonString(address)}, {"status", std::to_string(status)}}));
     else
         m_view.json(JsonEvent("failed", {{"address", JsonString(address)},
                                          {"message", JsonString(end.message)},

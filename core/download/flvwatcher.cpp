@@ -135,12 +135,7 @@ void FlvWatcher::take(const char* data, std::size_t size)
     while (size > 0 && m_state != State::NotFlv) {
         switch (m_state) {
         case State::Header: {
-            const std::size_t n = std::min(size, kFileHeaderBytes - m_pending.size());
-            m_pending.append(data, n);
-            data += n;
-            size -= n;
-            m_bytesSeen += static_cast<std::int64_t>(n);
-            if (m_pending.size() < kFileHeaderBytes)
+            if (!gather(data, size, kFileHeaderBytes))
                 break;
             if (m_pending.compare(0, 3, "FLV") != 0) {
                 m_state = State::NotFlv;
@@ -168,22 +163,12 @@ void FlvWatcher::take(const char* data, std::size_t size)
             break;
         }
         case State::TagHead: {
-            const std::size_t n = std::min(size, kTagHeadBytes - m_pending.size());
-            m_pending.append(data, n);
-            data += n;
-            size -= n;
-            m_bytesSeen += static_cast<std::int64_t>(n);
-            if (m_pending.size() == kTagHeadBytes)
+            if (gather(data, size, kTagHeadBytes))
                 tagHeadRead();
             break;
         }
         case State::Metadata: {
-            const std::size_t n = std::min(size, m_metadataSize - m_pending.size());
-            m_pending.append(data, n);
-            data += n;
-            size -= n;
-            m_bytesSeen += static_cast<std::int64_t>(n);
-            if (m_pending.size() < m_metadataSize)
+            if (!gather(data, size, m_metadataSize))
                 break;
             readMetadata();
             m_pending.clear();
@@ -195,6 +180,16 @@ void FlvWatcher::take(const char* data, std::size_t size)
             break;
         }
     }
+}
+
+bool FlvWatcher::gather(const char*& data, std::size_t& size, std::size_t whole)
+{
+    const std::size_t n = std::min(size, whole - m_pending.size());
+    m_pending.append(data, n);
+    data += n;
+    size -= n;
+    m_bytesSeen += static_cast<std::int64_t>(n);
+    return m_pending.size() == whole;
 }
 
 void FlvWatcher::tagHeadRead()

@@ -37,6 +37,8 @@ private:
         NotFlv,
     };
 
+    // Takes bytes into m_pending until it holds `whole`; whether it does.
+    bool gather(const char*& data, std::size_t& size, std::size_t whole);
     void readMetadata();
     void tagHeadRead();
 

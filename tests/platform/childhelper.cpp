@@ -67,8 +67,7 @@ int main(int argc, char* argv[])
 {
     // UTF-8 in and out, whatever the system's own code page.
     clipvane::platform::PrepareConsoleOutput();
-    const std::vector<std::string> arguments =
-        clipvane::platform::CommandLineArguments(argc, argv);
+    const std::vector<std::string> arguments = clipvane::platform::CommandLineArguments(argc, argv);
     const std::string what = arguments.empty() ? "" : arguments[0];
     if (what == "echo") {
         for (std::size_t i = 1; i < arguments.size(); ++i)

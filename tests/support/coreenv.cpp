@@ -110,6 +110,23 @@ std::string ReadBytes(const std::string& path)
 }
 
 #ifndef _WIN32
+namespace {
+
+// What a child writes into the pipe until it closes it, then its status.
+std::string ReadToTheEnd(int fd, pid_t child, int& status)
+{
+    std::string said;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        said.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    ::waitpid(child, &status, 0);
+    return said;
+}
+
+} // namespace
+
 bool RunningAsRoot()
 {
     return ::geteuid() == 0;
@@ -141,14 +158,8 @@ std::string AsUnprivilegedUser(const std::function<std::string()>& body)
         ::_exit(0);
     }
     ::close(fds[1]);
-    std::string result;
-    char buffer[512];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        result.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    const std::string result = ReadToTheEnd(fds[0], child, status);
     return result.empty() ? "<child failed>" : result;
 }
 
@@ -173,14 +184,8 @@ std::string RunProgram(const std::vector<std::string>& arguments, int* exitStatu
         ::_exit(127);
     }
     ::close(fds[1]);
-    std::string said;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        said.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    const std::string said = ReadToTheEnd(fds[0], child, status);
     if (exitStatus)
         *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return said;
