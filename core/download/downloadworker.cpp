@@ -100,15 +100,19 @@ void DownloadWorker::copy(platform::ExclusiveFile& file)
     }
 }
 
-void DownloadWorker::judgeDisagreement(std::int64_t whole)
+void DownloadWorker::judgeDisagreement(std::int64_t streamLength)
 {
     // The stream ended cleanly at its own length, which is not what the job
     // was told: a stale figure, or a stream cut short by a server that says
-    // so consistently. The lengths cannot tell which; the clip can.
-    if (m_limits.expectedSize <= 0 || whole == m_limits.expectedSize)
+    // so consistently. The lengths cannot tell which; the clip can, where it
+    // declares its own size or length. A stream shorter than it was said to
+    // be is taken only when the clip confirms it is whole: a cut clip is
+    // never saved as if it were the film.
+    if (m_limits.expectedSize <= 0 || streamLength == m_limits.expectedSize)
         return;
-    if (m_flv.holdsWhatItDeclares() == false)
-        m_failure = Failure{"the stream ended before the end of the clip it declares"};
+    const std::optional<bool> whole = m_flv.holdsWhatItDeclares();
+    if (whole == false || (streamLength < m_limits.expectedSize && whole != true))
+        m_failure = Failure{"the stream ended before the end of the clip it was said to be"};
 }
 
 } // namespace clipvane

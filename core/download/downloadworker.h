@@ -51,9 +51,9 @@ public:
 
     // failed(): the file could not be created or written, or the stream was
     // not the one announced (a part of it, longer than any length allows,
-    // or shorter than the clip it declares while the job was told another
-    // length); a request that merely ended early is not a failure here (the
-    // caller compares the count with bytesWhole()).
+    // or, with another length than the job was told, shorter than what the
+    // clip declares or than told with nothing to confirm it); a request that merely ended early is
+    // not a failure here (the caller compares the count with bytesWhole()).
 
     static constexpr std::size_t kReadBytes = std::size_t{64} * 1024;
 
@@ -63,8 +63,9 @@ protected:
 private:
     void copy(platform::ExclusiveFile& file);
     // A stream whose own length is not the one the job was told ends as
-    // failed when it holds less than the clip it declares.
-    void judgeDisagreement(std::int64_t whole);
+    // failed when it holds less than the clip declares, or is shorter than
+    // told without a clip that confirms it is whole.
+    void judgeDisagreement(std::int64_t streamLength);
 
     // Written before the start, read by the worker only.
     const std::string m_url;

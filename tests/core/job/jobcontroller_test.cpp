@@ -99,6 +99,45 @@ TEST_F(CoreJobTest, EndsThatSaveNothingSayWhy)
     EXPECT_EQ(run(page("2016")).outcome, JobOutcome::Saved);
 }
 
+#ifndef _WIN32
+// The look-up and the stream disagree on the length of a file that declares
+// nothing of its own size (MPEG-TS): shorter than told cannot be told from
+// cut, and is not saved; longer than told is the stream's own word.
+TEST_F(CoreJobTest, AStreamThatDeclaresNothingIsNotTakenShorterThanTold)
+{
+    standin::Server& server = *localServer();
+    const std::string whole = server.mediaBytes("clip.ts");
+    ASSERT_FALSE(whole.empty());
+    standin::Response full;
+    full.headers = {{"Content-Type", "video/mp2t"}};
+    full.body = whole;
+    standin::Response half = full;
+    half.body = whole.substr(0, whole.size() / 2 / 188 * 188); // cut cleanly, at a packet
+    standin::Response staleLookUp = full;
+    staleLookUp.contentLength = std::to_string(whole.size() / 2);
+    struct Case
+    {
+        const char* name;
+        std::vector<standin::Response> answers; // the look-up's, then the download's
+        JobOutcome outcome;
+    };
+    const Case cases[] = {
+        {"cut short after a whole look-up", {full, half}, JobOutcome::DownloadFailed},
+        {"whole after a stale look-up", {staleLookUp, full}, JobOutcome::Saved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setRoutes("/cut/clip.ts", c.answers);
+        const JobEnd end = run(address("/cut/clip.ts"), OutputFormat::Original);
+        EXPECT_EQ(end.outcome, c.outcome) << end.message;
+        if (c.outcome == JobOutcome::DownloadFailed) {
+            EXPECT_EQ(end.message, JobController::kDownloadError);
+        }
+        EXPECT_EQ(outputFiles().size(), c.outcome == JobOutcome::Saved ? 1u : 0u);
+    }
+}
+#endif
+
 TEST_F(CoreJobTest, AFolderItCannotSaveIntoIsRefusedBeforeAnyRequest)
 {
     const std::string missing = m_out + "not here/";
