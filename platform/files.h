@@ -64,6 +64,10 @@ bool IsDiskFull(const Failure& failure);
 // What the system calls a full disk: "No space left on device".
 std::string DiskFullText();
 
+// Whether names of files follow Windows' rules here (its refused
+// characters, its device names, no trailing dot or blank).
+bool FileNamesFollowWindowsRules();
+
 // Up to `limit` bytes from the start of a file; empty when it cannot be read.
 std::string ReadFilePrefix(const std::string& path, std::size_t limit);
 

@@ -11,6 +11,7 @@ add_library(clipvane_core_tests OBJECT
   ${tests}/core/base/strtoint_test.cpp
   ${tests}/core/base/textlines_test.cpp
   ${tests}/core/conversion/commandline_test.cpp
+  ${tests}/core/conversion/outputname_test.cpp
   ${tests}/core/download/kilobytes_test.cpp
   ${tests}/core/download/flvwatcher_test.cpp
   ${tests}/core/job/progressmath_test.cpp

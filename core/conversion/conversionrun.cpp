@@ -108,10 +108,16 @@ std::unique_ptr<ConversionRun> MakeConversionRun(OutputFormat format, Conversion
 std::string KeepUnsaved(const JobFolders& folders, const std::string& converted,
                         const std::string& title, const std::string& extension)
 {
-    const std::string aside = folders.temp +
-                              UniqueOutputTitle(folders.temp, kUnsavedPrefix + title, extension) +
-                              extension;
-    return platform::MoveFile(converted, aside).ok() ? aside : converted;
+    // Under its title where the system takes it, else under the prefix
+    // alone: never left where the next job deletes its work files.
+    for (const std::string& name :
+         {kUnsavedPrefix + FileTitleOnThisSystem(title), std::string(kUnsavedPrefix)}) {
+        const std::string aside =
+            folders.temp + UniqueOutputTitle(folders.temp, name, extension) + extension;
+        if (platform::MoveFile(converted, aside).ok())
+            return aside;
+    }
+    return converted;
 }
 
 } // namespace clipvane

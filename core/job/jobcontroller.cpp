@@ -183,7 +183,8 @@ void JobController::endCancelled()
 {
     m_job.stage = JobStage::Idle;
     // As a saved clip would be named: the title the next job starts from.
-    m_job.title = UniqueOutputTitle(m_request.outputFolder, m_job.title, m_conversion->extension());
+    m_job.title = UniqueOutputTitle(m_request.outputFolder, FileTitleOnThisSystem(m_job.title),
+                                    m_conversion->extension());
     setGauges(100, 100);
     endJob({JobOutcome::Cancelled, {}, {}});
 }
@@ -380,16 +381,21 @@ void JobController::conversionEnded(const ConversionEnd& end)
 
 void JobController::moveIntoTheFolder(const std::string& converted)
 {
-    m_job.title = UniqueOutputTitle(m_request.outputFolder, m_job.title, m_conversion->extension());
+    m_job.title = UniqueOutputTitle(m_request.outputFolder, FileTitleOnThisSystem(m_job.title),
+                                    m_conversion->extension());
     const std::string target = outputPath();
     if (const Status moved = platform::MoveFile(converted, target); !moved) {
         // The converted clip is put aside where the next job will not delete
         // it, so the user can still rescue it.
         const std::string kept =
             KeepUnsaved(m_folders, converted, m_job.title, m_conversion->extension());
-        failJob(JobOutcome::MoveFailed, "Error: Cant move the video file to \"" + target +
-                                            "\": " + moved.failure().text + ". It is kept as \"" +
-                                            kept + "\".");
+        std::string reason = moved.failure().text;
+        if (!reason.empty() && reason.back() == '.')
+            reason.pop_back(); // the sentence's own stop follows
+        failJob(JobOutcome::MoveFailed, "Error: Cant move the video file to \"" +
+                                            platform::PathForDisplay(target) + "\": " + reason +
+                                            ". It is kept as \"" + platform::PathForDisplay(kept) +
+                                            "\".");
         return;
     }
     setGauges(100, 100);

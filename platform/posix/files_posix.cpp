@@ -251,6 +251,11 @@ std::string DiskFullText()
     return ErrorText(ENOSPC);
 }
 
+bool FileNamesFollowWindowsRules()
+{
+    return false;
+}
+
 void DeleteFile(const std::string& path)
 {
     (void)::unlink(path.c_str());

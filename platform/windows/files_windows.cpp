@@ -164,6 +164,11 @@ bool IsDiskFull(const Failure& failure)
     return failure.errorNumber == ENOSPC;
 }
 
+bool FileNamesFollowWindowsRules()
+{
+    return true;
+}
+
 std::string DiskFullText()
 {
     // The C library's words, which ffmpeg prints too: the converter's report

@@ -180,6 +180,25 @@ done <<'CASES'
 /dash/list/protected.mpd|12|Error: This video is protected and cannot be saved.
 CASES
 
+# Titles Windows refuses as names are saved under names it accepts.
+titled() { printf '%s/web/titled.html?t=%s' "$base" "$(printf '%s' "$1" | od -An -tx1 | tr -d ' \n')"; }
+while IFS=';' read -r title name; do
+  rm -f "$out"/*
+  cli --format original "$(titled "$(printf "$title")")"
+  if [ "$status" = 0 ] && [ "$(ls "$out")" = "$(printf "$name")" ]; then
+    pass "the title '$title' saved as '$(ls "$out")'"
+  else
+    fail "the title '$title': status $status, saved: '$(ls "$out")'"; cat "$session/errors"
+  fi
+done <<'TITLES'
+Q3: results? <draft> | final* "v2";Q3_ results_ _draft_ _ final_ _v2_.mp4
+CON;CON_.mp4
+aux.txt. . ;aux_.txt.mp4
+lpt1.report;lpt1_.report.mp4
+COM\302\262;COM\302\262_.mp4
+bell\007 esc\033 end;bell_ esc_ end.mp4
+TITLES
+
 # Ctrl+C while converting: wine hands the console the interrupt.
 rm -f "$out"/*
 (cd "$session" && exec wine bin/clipvane-cli.exe "$(page 1004)" -o "Z:$out") \
@@ -222,6 +241,33 @@ for c in "64k|5|Error: Cant download video file. No space left on device." \
     fail "full disk $size: status $status: $(cat "$session/errors")"
   fi
 done
+
+# A clip that cannot go into a full output folder is kept under a name of
+# its own, said with Windows' backslashes, and the next job leaves it there.
+small="$session/small-out"
+mkdir -p "$small"
+if mount -t tmpfs -o size=64k tmpfs "$small" 2>/dev/null; then
+  mounted="$small"
+  rm -f "$work"/unsaved-*
+  set +e
+  (cd "$session" && wine bin/clipvane-cli.exe "$(page 1001)" -o "Z:$small") >"$session/said" 2>"$session/errors"
+  moved_status=$?
+  set -e
+  umount "$small"
+  mounted=""
+  said=$(cat "$session/errors")
+  kept=$(ls "$work" | grep '^unsaved-' | head -1 || true)
+  cli "$(page 1002)"
+  if [ "$moved_status" = 7 ] && [ -n "$kept" ] && [ -f "$work/$kept" ] &&
+    grep -qF 'It is kept as "C:\tolrand_temp_folder_3\unsaved-' <<<"$said" &&
+    ! grep -qF '..' <<<"$said"; then
+    pass "a full output folder: 7, the clip kept as $kept after the next job"
+  else
+    fail "a full output folder: status $moved_status, kept '$kept': $said"
+  fi
+else
+  echo "SKIPPED: a full output folder (this machine does not let us mount a small file system)"
+fi
 
 . "$here/scripts/windows/windows-ui.sh"
 

@@ -791,6 +791,33 @@ Response Server::webPage(const RecordedRequest& request)
                 body + "\r\n</article>\r\n</body>\r\n</html>\r\n");
     };
     const std::string mp4 = address("/media/clip.mp4");
+    if (name == "titled.html") { // the title a test chooses (?t= its bytes in hex), and a film
+        const std::string hex = QueryValue(request.target(), "t");
+        std::string title;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            title += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        std::string escaped;
+        for (const char c : title) {
+            switch (c) {
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            default:
+                escaped += c;
+            }
+        }
+        return page("<meta property=\"og:title\" content=\"" + escaped + "\">\r\n",
+                    "<video src=\"" + mp4 + "\"></video>");
+    }
     if (name == "og.html") // a player page as og:video, the file as its secure address
         return page("<meta property=\"og:title\" content=\"Open Graph clip &amp; friends\">\r\n"
                     "<meta property=\"og:video\" content=\"" +
