@@ -24,7 +24,7 @@ if [ "$windows" -eq 1 ]; then
   # The cross compiler's own C++ library, as it searches for it: clang
   # finds the Windows headers for the target by itself, not GCC's library.
   extra+=(-extra-arg=--target=i686-w64-mingw32 -extra-arg=-Wno-unknown-warning-option)
-  compiler=$(sed -n 's/^ *"command": "\([^ ]*\) .*/\1/p' "$build/compile_commands.json" | head -1)
+  compiler=$(sed -n '/^ *"command": /{s/^ *"command": "\([^ ]*\) .*/\1/p;q}' "$build/compile_commands.json")
   while read -r folder; do
     case "$folder" in
     */c++ | */c++/*) extra+=("-extra-arg-before=-isystem$folder") ;;

@@ -112,7 +112,7 @@ std::string KeepUnsaved(const JobFolders& folders, const std::string& converted,
     // alone: never left where the next job deletes its work files.
     for (const std::string& name :
          {kUnsavedPrefix + FileTitleOnThisSystem(title), std::string(kUnsavedPrefix)}) {
-        const std::string aside =
+        std::string aside =
             folders.temp + UniqueOutputTitle(folders.temp, name, extension) + extension;
         if (platform::MoveFile(converted, aside).ok())
             return aside;

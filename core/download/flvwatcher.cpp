@@ -143,7 +143,8 @@ void FlvWatcher::take(const char* data, std::size_t size)
             }
             const std::uint32_t dataOffset = BigEndian(m_pending, 5, 4);
             m_pending.clear();
-            m_skipLeft = dataOffset > kFileHeaderBytes ? dataOffset - kFileHeaderBytes : 0;
+            m_skipLeft = std::max<std::int64_t>(0, static_cast<std::int64_t>(dataOffset) -
+                                                       static_cast<std::int64_t>(kFileHeaderBytes));
             m_inTag = false;
             m_state = m_skipLeft > 0 ? State::Skip : State::TagHead;
             break;
