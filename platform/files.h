@@ -59,6 +59,10 @@ Status ReplaceFileWith(const std::string& from, const std::string& to);
 // never replaced. The failure's text is the system's reason.
 Status RenameEntry(const std::string& from, const std::string& to);
 
+// What a file being copied into place is called beside its target until it
+// is whole: no half-copied file ever stands under the target's own name.
+inline constexpr const char* kPartSuffix = ".clipvane-part";
+
 // Whether a failure was the disk (or the user's share of it) being full.
 bool IsDiskFull(const Failure& failure);
 // What the system calls a full disk: "No space left on device".

@@ -143,12 +143,43 @@ Status ReplaceFileAtomically(const std::string& path, const std::string& bytes, 
 
 namespace {
 
+// 0 or the error number.
+int renameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS)
+        return error;
+    // A file system without the no-replace rename: test, then rename.
+    struct stat st
+    {
+    };
+    if (::lstat(to.c_str(), &st) == 0)
+        return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+namespace {
+
+// Another file system: copied beside the target under a name of its own,
+// then renamed into place, so that no half-copied file ever stands under
+// the target's name, and none is left when the copy fails.
 Status copyThenRemove(const std::string& from, const std::string& to)
 {
+    struct stat st
+    {
+    };
+    if (::lstat(to.c_str(), &st) == 0)
+        return systemFailure(EEXIST);
+    const std::string part = to + kPartSuffix;
+    ::unlink(part.c_str()); // a copy cut short by a crash
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return systemFailure(errno);
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (out < 0) {
         const int error = errno;
         ::close(in);
@@ -185,33 +216,14 @@ Status copyThenRemove(const std::string& from, const std::string& to)
     if (::close(out) != 0 && problem == 0)
         problem = errno;
     ::close(in);
+    if (problem == 0)
+        problem = renameNoReplace(part, to);
     if (problem != 0) {
-        ::unlink(to.c_str());
+        ::unlink(part.c_str());
         return systemFailure(problem);
     }
     ::unlink(from.c_str());
     return {};
-}
-
-} // namespace
-
-namespace {
-
-// 0 or the error number.
-int renameNoReplace(const std::string& from, const std::string& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    const int error = errno;
-    if (error != EINVAL && error != ENOSYS)
-        return error;
-    // A file system without the no-replace rename: test, then rename.
-    struct stat st
-    {
-    };
-    if (::lstat(to.c_str(), &st) == 0)
-        return EEXIST;
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 } // namespace

@@ -151,11 +151,31 @@ Status ReplaceFileWith(const std::string& from, const std::string& to)
 
 Status MoveFile(const std::string& from, const std::string& to)
 {
-    // Another drive is copied, then the source removed; an existing target
-    // is never replaced, and Windows removes a copy it could not finish.
-    if (!::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(),
-                       MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH))
-        return SystemFailure(::GetLastError());
+    const std::wstring source = WidePath(from);
+    const std::wstring target = WidePath(to);
+    if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+        return {};
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_NOT_SAME_DEVICE)
+        return SystemFailure(error);
+    // Another drive: copied beside the target under a name of its own, then
+    // renamed into place, so that no half-copied file ever stands under the
+    // target's name, and none is left when the copy fails (Windows' own
+    // copying move leaves what it wrote of a file on a full disk).
+    if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return SystemFailure(ERROR_FILE_EXISTS);
+    const std::wstring part = WidePath(to + kPartSuffix);
+    ::DeleteFileW(part.c_str()); // a copy cut short by a crash
+    DWORD failed = 0;
+    if (!::CopyFileExW(source.c_str(), part.c_str(), nullptr, nullptr, nullptr,
+                       COPY_FILE_FAIL_IF_EXISTS) ||
+        !::MoveFileExW(part.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+        failed = ::GetLastError();
+    if (failed != 0) {
+        ::DeleteFileW(part.c_str());
+        return SystemFailure(failed);
+    }
+    ::DeleteFileW(source.c_str());
     return {};
 }
 

@@ -242,8 +242,9 @@ for c in "64k|5|Error: Cant download video file. No space left on device." \
   fi
 done
 
-# A clip that cannot go into a full output folder is kept under a name of
-# its own, said with Windows' backslashes, and the next job leaves it there.
+# A clip that cannot go into a full output folder leaves nothing partial
+# there, is kept under a name of its own, said with Windows' backslashes,
+# and the next job leaves it there.
 small="$session/small-out"
 mkdir -p "$small"
 if mount -t tmpfs -o size=64k tmpfs "$small" 2>/dev/null; then
@@ -253,17 +254,18 @@ if mount -t tmpfs -o size=64k tmpfs "$small" 2>/dev/null; then
   (cd "$session" && wine bin/clipvane-cli.exe "$(page 1001)" -o "Z:$small") >"$session/said" 2>"$session/errors"
   moved_status=$?
   set -e
+  left=$(ls -A "$small")
   umount "$small"
   mounted=""
   said=$(cat "$session/errors")
   kept=$(ls "$work" | grep '^unsaved-' | head -1 || true)
   cli "$(page 1002)"
-  if [ "$moved_status" = 7 ] && [ -n "$kept" ] && [ -f "$work/$kept" ] &&
+  if [ "$moved_status" = 7 ] && [ -z "$left" ] && [ -n "$kept" ] && [ -f "$work/$kept" ] &&
     grep -qF 'It is kept as "C:\tolrand_temp_folder_3\unsaved-' <<<"$said" &&
     ! grep -qF '..' <<<"$said"; then
-    pass "a full output folder: 7, the clip kept as $kept after the next job"
+    pass "a full output folder: 7, nothing partial left there, the clip kept as $kept after the next job"
   else
-    fail "a full output folder: status $moved_status, kept '$kept': $said"
+    fail "a full output folder: status $moved_status, left there '$left', kept '$kept': $said"
   fi
 else
   echo "SKIPPED: a full output folder (this machine does not let us mount a small file system)"
