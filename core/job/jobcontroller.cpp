@@ -136,6 +136,12 @@ void JobController::releaseConverter()
     m_converter.reset();
 }
 
+std::string JobController::titleInTheFolder() const
+{
+    return UniqueOutputTitle(m_request.outputFolder, FileTitleOnThisSystem(m_job.title),
+                             m_conversion->extension());
+}
+
 std::string JobController::outputPath() const
 {
     return m_request.outputFolder + m_job.title + m_conversion->extension();
@@ -183,8 +189,7 @@ void JobController::endCancelled()
 {
     m_job.stage = JobStage::Idle;
     // As a saved clip would be named: the title the next job starts from.
-    m_job.title = UniqueOutputTitle(m_request.outputFolder, FileTitleOnThisSystem(m_job.title),
-                                    m_conversion->extension());
+    m_job.title = titleInTheFolder();
     setGauges(100, 100);
     endJob({JobOutcome::Cancelled, {}, {}});
 }
@@ -381,8 +386,7 @@ void JobController::conversionEnded(const ConversionEnd& end)
 
 void JobController::moveIntoTheFolder(const std::string& converted)
 {
-    m_job.title = UniqueOutputTitle(m_request.outputFolder, FileTitleOnThisSystem(m_job.title),
-                                    m_conversion->extension());
+    m_job.title = titleInTheFolder();
     const std::string target = outputPath();
     if (const Status moved = platform::MoveFile(converted, target); !moved) {
         // The converted clip is put aside where the next job will not delete

@@ -104,6 +104,9 @@ private:
     void conversionPhase(ConversionPhase phase);
     void conversionEnded(const ConversionEnd& end);
     void moveIntoTheFolder(const std::string& converted);
+    // The clip's title as its file in the output folder: a name this system
+    // takes, "[n]" in front where it is taken.
+    std::string titleInTheFolder() const;
     std::string outputPath() const;
 
     void publish();
