@@ -4,6 +4,8 @@
 //   read           waits for a line on its input (an empty input ends it), then 0
 //   sleep          says its id, then waits a minute
 //   parent         starts "sleep" of its own, says that child's id, then waits a minute
+//   take PATH [N]  reads the file PATH to its end (or N bytes), says "<bytes> <sum>"
+//   hold PATH      opens the file PATH, says "open", and reads nothing for a minute
 #include "platform/terminal.h"
 
 #include <chrono>
@@ -88,6 +90,34 @@ int main(int argc, char* argv[])
         std::printf("%ld\n", OwnId());
         std::fflush(stdout);
         WaitAMinute();
+        return 0;
+    }
+    if ((what == "take" || what == "hold") && arguments.size() > 1) {
+        std::FILE* file = std::fopen(arguments[1].c_str(), "rb");
+        if (!file)
+            return 4;
+        if (what == "hold") {
+            std::printf("open\n");
+            std::fflush(stdout);
+            WaitAMinute();
+            return 0;
+        }
+        const unsigned long long most = arguments.size() > 2 ? std::stoull(arguments[2]) : ~0ULL;
+        unsigned long long bytes = 0;
+        unsigned long long sum = 0;
+        char chunk[4096];
+        while (bytes < most) {
+            const std::size_t want =
+                most - bytes < sizeof chunk ? static_cast<std::size_t>(most - bytes) : sizeof chunk;
+            const std::size_t got = std::fread(chunk, 1, want, file);
+            if (got == 0)
+                break;
+            for (std::size_t i = 0; i < got; ++i)
+                sum += static_cast<unsigned char>(chunk[i]);
+            bytes += got;
+        }
+        std::fclose(file);
+        std::printf("%llu %llu\n", bytes, sum);
         return 0;
     }
     if (what == "parent") {
