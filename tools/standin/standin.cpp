@@ -445,6 +445,7 @@ void Server::clearOverrides()
     std::lock_guard lock(m_mutex);
     m_routes.clear();
     m_faults.clear();
+    m_releaseHeld = false;
 }
 
 std::vector<RecordedRequest> Server::requests() const
@@ -577,6 +578,17 @@ void Server::serve(Connection& connection)
             if (::poll(&p, 1, 20) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)))
                 return;
         }
+    }
+    if (response.plan.fault == Fault::Held) {
+        ++m_held;
+        bool gone = false;
+        while (!stopping() && !m_releaseHeld && !gone) {
+            pollfd p{connection.socket, POLLRDHUP, 0};
+            gone = ::poll(&p, 1, 20) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+        }
+        --m_held;
+        if (gone)
+            return;
     }
     send(link, response);
     if (link.ssl)

@@ -43,6 +43,7 @@ enum class Fault
     DripHeaders,      // the status line and headers go out a byte at a time, pauseMs apart
     LengthQueryShort, // the length query ("Internet Explorer") is told half; the stream is whole
     StreamShort,      // the length query is told the whole; the stream ends cleanly at half
+    Held,             // the answer waits until the test lets held answers go, or the client goes
 };
 
 // How a fault behaves where it takes a size or a pace.
@@ -156,6 +157,10 @@ public:
     void setRoutes(const std::string& targetOrPath, std::vector<Response> responses);
     void setFault(const std::string& targetPrefix, FaultPlan plan);
     void clearOverrides();
+    // Answers of the Held fault: how many wait now; let every one go, now
+    // and from here on (until clearOverrides).
+    int heldAnswers() const { return m_held.load(); }
+    void releaseHeld() { m_releaseHeld = true; }
 
     std::vector<RecordedRequest> requests() const;
     void clearRequests();
@@ -237,6 +242,8 @@ private:
     int m_hlsSeconds = 8;
     std::string m_hlsSize = "640x360";
     std::atomic<std::int64_t> m_hlsRate{0};
+    std::atomic<int> m_held{0};
+    std::atomic<bool> m_releaseHeld{false};
 };
 
 // The query value of `key` in a target, or empty.
