@@ -303,7 +303,7 @@ sw=$(median "${six_wall[@]}")
 r=$(awk -v o="$sw" -v f="$fw" 'BEGIN {printf "%.2f", o / f}')
 row "HLS with --connections 6: ours / ffmpeg" "$r (${sw}s vs ${fw}s)" "-" "-"
 r=$(awk -v o="$hw" -v l="$least" 'BEGIN {printf "%.2f", o / l}')
-row "HLS: ours / its floor (bytes over 4 connections)" "$r (${hw}s vs ${least}s)" "<= 1.15" "$(verdict "$r" 1.15 "<=")"
+row "HLS: ours / its floor (bytes over 4 connections)" "$r (${hw}s vs ${least}s)" "<= 1.10" "$(verdict "$r" 1.10 "<=")"
 
 # DASH, the same 80 s of 720p at the HLS top's rate with its sound apart
 # (SegmentTimeline), over
@@ -323,7 +323,7 @@ dw=$(median "${dash_wall[@]}")
 dbytes=$(cat "$work/cache/dash-timeline"/*.m4s | wc -c)
 dleast=$(awk -v b="$dbytes" 'BEGIN {printf "%.3f", b / (4 * 2 * 1024 * 1024)}')
 r=$(awk -v o="$dw" -v l="$dleast" 'BEGIN {printf "%.2f", o / l}')
-row "DASH 80 s 720p: ours / its floor (4 connections)" "$r (${dw}s vs ${dleast}s, $((dbytes / 1048576)) MB)" "<= 1.15" "$(verdict "$r" 1.15 "<=")"
+row "DASH 80 s 720p: ours / its floor (4 connections)" "$r (${dw}s vs ${dleast}s, $((dbytes / 1048576)) MB)" "<= 1.10" "$(verdict "$r" 1.10 "<=")"
 if [ ${#yt_wall[@]} -gt 0 ]; then
   yw=$(median "${yt_wall[@]}"); yc=$(median "${yt_cpu[@]}")
   r=$(awk -v o="$hw" -v y="$yw" 'BEGIN {printf "%.2f", o / y}')

@@ -12,6 +12,7 @@ add_library(clipvane_core_tests OBJECT
   ${tests}/core/base/textlines_test.cpp
   ${tests}/core/conversion/commandline_test.cpp
   ${tests}/core/conversion/outputname_test.cpp
+  ${tests}/core/conversion/pipefeed_test.cpp
   ${tests}/core/download/kilobytes_test.cpp
   ${tests}/core/download/flvwatcher_test.cpp
   ${tests}/core/job/progressmath_test.cpp
@@ -33,6 +34,7 @@ add_library(clipvane_core_tests OBJECT
   ${tests}/platform/files_test.cpp
   ${tests}/platform/singleinstance_test.cpp
   ${tests}/platform/childprocess_test.cpp
+  ${tests}/platform/outboundpipe_test.cpp
 )
 target_include_directories(clipvane_core_tests PUBLIC ${tests})
 # The child the child-process contract starts, built for the same system.

@@ -25,6 +25,12 @@ ConversionRun::~ConversionRun()
         m_tools.converter.setEvents({});
 }
 
+std::vector<std::shared_ptr<TrackFeed>> ConversionRun::convertBeside(std::size_t /*tracks*/,
+                                                                     std::int64_t /*milliseconds*/)
+{
+    return {};
+}
+
 void ConversionRun::enter(ConversionPhase phase)
 {
     m_phase = phase;
@@ -75,7 +81,8 @@ void ConversionRun::guarded(const std::function<void()>& step)
     }
 }
 
-void ConversionRun::listenToConverter(std::function<void()> described, std::function<void()> ended)
+void ConversionRun::listenToConverter(std::function<void()> described, std::function<void()> ended,
+                                      std::function<void()> notStarted)
 {
     m_listening = true;
     ConverterRunner::Events events;
@@ -84,8 +91,11 @@ void ConversionRun::listenToConverter(std::function<void()> described, std::func
             guarded(described);
     };
     events.ended = [this, ended = std::move(ended)] { guarded(ended); };
-    events.failedToStart = [this](const std::string& message) {
-        end({ConversionEnd::Kind::ConverterNotStarted, message, {}});
+    events.failedToStart = [this, notStarted = std::move(notStarted)](const std::string& message) {
+        if (notStarted)
+            guarded(notStarted);
+        else
+            end({ConversionEnd::Kind::ConverterNotStarted, message, {}});
     };
     m_tools.converter.setEvents(std::move(events));
 }

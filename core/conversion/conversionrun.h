@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/trackfeed.h"
 #include "core/conversion/outputformat.h"
 #include "core/conversion/workfolders.h"
 #include "platform/executor.h"
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace clipvane {
 
@@ -78,6 +80,16 @@ public:
     // Whether the format keeps the sound alone: a stream of video is then
     // not even fetched where the sound comes apart from it.
     virtual bool soundOnly() const { return false; }
+    // A segmented download of `tracks` tracks that last `milliseconds` is
+    // about to start: the feeds (one a track) through which the run would
+    // convert it while it comes, or none. The run says nothing of this work
+    // until start(); if it cannot finish it well, start() converts the
+    // finished download as any other.
+    virtual std::vector<std::shared_ptr<TrackFeed>> convertBeside(std::size_t tracks,
+                                                                  std::int64_t milliseconds);
+    // The download did not end whole: whatever runs beside it stops. No end follows.
+    virtual void abandonBeside() {}
+    // The download is whole.
     virtual void start(const ConversionInput& input) = 0;
     // Stops whatever runs; the end follows as cancelled, at once or once the
     // converter has been taken back.
@@ -100,7 +112,9 @@ protected:
     // and ends the run as failed, with what it said.
     void guarded(const std::function<void()>& step);
     // The converter's events for a step of this run.
-    void listenToConverter(std::function<void()> described, std::function<void()> ended);
+    // A converter that cannot be started ends the run, unless `notStarted` takes that.
+    void listenToConverter(std::function<void()> described, std::function<void()> ended,
+                           std::function<void()> notStarted = {});
 
     ConversionTools m_tools;
     std::string m_extension = ".AVI";

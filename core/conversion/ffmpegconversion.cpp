@@ -28,10 +28,162 @@ FfmpegConversion::FfmpegConversion(ConversionTools tools, OutputFormat format)
     m_extension = ".mp4"; // until a plan chooses
 }
 
+FfmpegConversion::~FfmpegConversion()
+{
+    dropBeside();
+}
+
+std::vector<std::shared_ptr<TrackFeed>> FfmpegConversion::convertBeside(std::size_t tracks,
+                                                                        std::int64_t milliseconds)
+{
+    // A plan is made of one input and at most its separate sound.
+    if (m_beside != Beside::None || tracks == 0 || tracks > 2 || m_tools.folders.tool.empty())
+        return {};
+    m_probe.useProgram(ConverterProgram(m_tools.folders.tool, "ffprobe"));
+    PipeFeed::Events events;
+    events.headWritten = m_lifeline.guard([this] { guarded([this] { headWritten(); }); });
+    events.broken = m_lifeline.guard([this] { dropBeside(); });
+    std::vector<std::shared_ptr<TrackFeed>> feeds;
+    for (std::size_t t = 0; t < tracks; ++t) {
+        auto feed =
+            std::make_shared<PipeFeed>(m_tools.executor, m_tools.folders.trackHead(t), events);
+        if (!feed->start(m_tools.folders.temp, m_tools.folders.trackPipeName(t))) {
+            m_feeds.clear();
+            return {};
+        }
+        m_feeds.push_back(feed);
+        feeds.push_back(feed);
+    }
+    m_beside = Beside::AwaitingHeads;
+    m_streamSeconds = milliseconds > 0 ? static_cast<double>(milliseconds) / 1000 : -1;
+    return feeds;
+}
+
+void FfmpegConversion::headWritten()
+{
+    if (m_beside != Beside::AwaitingHeads || ++m_headsWritten < m_feeds.size())
+        return;
+    m_beside = Beside::Describing;
+    m_videoStreams.reset();
+    m_probe.start(m_feeds.front()->headFile());
+}
+
+void FfmpegConversion::headProbed(const Result<MediaStreams>& streams)
+{
+    if (!streams) {
+        dropBeside();
+        return;
+    }
+    if (m_feeds.size() == 2 && !m_videoStreams) {
+        m_videoStreams = streams.value();
+        m_probe.start(m_feeds.back()->headFile());
+        return;
+    }
+    const MediaStreams& source = m_videoStreams ? *m_videoStreams : streams.value();
+    const MediaStreams* sound = m_videoStreams ? &streams.value() : nullptr;
+    const Result<ConversionPlan> plan = PlanConversion(m_format, source, sound);
+    m_videoStreams.reset();
+    if (!plan || !CopiesOnly(plan.value())) {
+        dropBeside();
+        return;
+    }
+    std::vector<std::string> inputs;
+    for (const std::shared_ptr<PipeFeed>& feed : m_feeds)
+        inputs.push_back(feed->pipePath());
+    m_beside = Beside::Running;
+    m_extension = plan.value().extension;
+    m_sourceSeconds = m_streamSeconds;
+    platform::DeleteFile(convertedPath());
+    listenToConverter([this] { besideDescribed(); }, [this] { besideEnded(); },
+                      [this] { dropBeside(); });
+    m_tools.converter.startWithProgress(
+        ConverterProgram(m_tools.folders.tool, "ffmpeg"),
+        FfmpegArguments(inputs, plan.value(), convertedPath(), true));
+}
+
+void FfmpegConversion::besideDescribed()
+{
+    m_besideDescribed = true;
+    if (m_downloadWhole)
+        described();
+}
+
+void FfmpegConversion::besideEnded()
+{
+    if (m_beside != Beside::Running)
+        return;
+    m_besideEnded = true;
+    if (m_downloadWhole)
+        finishBeside();
+}
+
+void FfmpegConversion::finishBeside()
+{
+    const ConverterRunner& converter = m_tools.converter;
+    const bool convertedWell =
+        m_cancelled ||
+        ConvertedAsItSays({converter.exitCode(), converter.stoppedByRunner(),
+                           platform::FileExists(convertedPath()), &converter.output()});
+    m_beside = Beside::Over;
+    for (const std::shared_ptr<PipeFeed>& feed : m_feeds)
+        feed->stop();
+    m_feeds.clear();
+    if (!convertedWell) {
+        convertAgain();
+        return;
+    }
+    m_resultBeside = true;
+    measure();
+}
+
+void FfmpegConversion::convertAgain()
+{
+    m_resultBeside = false;
+    m_sourceSeconds = -1;
+    m_durationSeconds = 0;
+    m_besideDescribed = false;
+    m_besideEnded = false;
+    convertDownload();
+}
+
+void FfmpegConversion::dropBeside()
+{
+    const Beside was = m_beside;
+    if (was == Beside::None || was == Beside::Over)
+        return;
+    m_beside = Beside::Over;
+    if (was == Beside::Describing)
+        m_probe.stop();
+    if (was == Beside::Running) {
+        m_tools.converter.setEvents({});
+        m_tools.converter.stop();
+    }
+    for (const std::shared_ptr<PipeFeed>& feed : m_feeds)
+        feed->stop();
+    m_feeds.clear();
+    m_sourceSeconds = -1;
+}
+
 void FfmpegConversion::start(const ConversionInput& input)
 {
-    m_probe.useProgram(ConverterProgram(m_tools.folders.tool, "ffprobe"));
     m_input = input;
+    m_downloadWhole = true;
+    if (m_beside == Beside::Running) {
+        enter(ConversionPhase::Starting);
+        if (m_besideDescribed)
+            described();
+        if (m_besideEnded)
+            finishBeside();
+        return;
+    }
+    // Too soon to have begun: the download is converted as it is.
+    dropBeside();
+    convertDownload();
+}
+
+void FfmpegConversion::convertDownload()
+{
+    m_probe.useProgram(ConverterProgram(m_tools.folders.tool, "ffprobe"));
     // The plan depends on what the download holds.
     m_videoStreams.reset();
     enter(ConversionPhase::Probing);
@@ -40,7 +192,9 @@ void FfmpegConversion::start(const ConversionInput& input)
 
 void FfmpegConversion::probed(const Result<MediaStreams>& streams)
 {
-    if (m_probingBeside)
+    if (m_beside == Beside::Describing)
+        headProbed(streams);
+    else if (m_probingBeside)
         probedBeside(streams);
     else if (phase() == ConversionPhase::Probing)
         sourceProbed(streams);
@@ -152,6 +306,8 @@ void FfmpegConversion::outputProbed(const Result<MediaStreams>& streams)
 {
     if (streams && LastsAsLong(streams.value().seconds, m_sourceSeconds))
         end({ConversionEnd::Kind::Converted, {}, convertedPath()});
+    else if (m_resultBeside)
+        convertAgain();
     else
         end(failure());
 }

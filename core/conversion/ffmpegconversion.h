@@ -3,6 +3,7 @@
 #include "core/conversion/conversionrun.h"
 #include "core/conversion/mediaplan.h"
 #include "core/conversion/mediaprobe.h"
+#include "core/conversion/pipefeed.h"
 
 #include <optional>
 
@@ -12,11 +13,24 @@ namespace clipvane {
 // the download holds is asked first, the plan made of it, ffmpeg run with
 // its progress, and the result measured against its source before it
 // counts as converted.
+//
+// A segmented stream whose plan only copies is converted while it
+// downloads: the head of each track is described, ffmpeg reads the tracks
+// through pipes as they come, and ends soon after the download does. Its
+// result counts only when the download came whole and the result is
+// measured whole; anything else (the converter fell behind, stopped, or
+// made less) leaves the finished download to be converted the usual way.
 class FfmpegConversion : public ConversionRun
 {
 public:
     FfmpegConversion(ConversionTools tools, OutputFormat format);
+    ~FfmpegConversion() override;
+    FfmpegConversion(const FfmpegConversion&) = delete;
+    FfmpegConversion& operator=(const FfmpegConversion&) = delete;
 
+    std::vector<std::shared_ptr<TrackFeed>> convertBeside(std::size_t tracks,
+                                                          std::int64_t milliseconds) override;
+    void abandonBeside() override { dropBeside(); }
     void start(const ConversionInput& input) override;
     void cancel() override;
     bool soundOnly() const override { return SoundOnly(m_format); }
@@ -33,6 +47,29 @@ protected:
     bool m_endAwaitingSource = false;
 
 private:
+    enum class Beside
+    {
+        None,
+        AwaitingHeads, // until each track's head is written
+        Describing,
+        Running,
+        Over, // finished or given up
+    };
+
+    // The usual way, from the whole download.
+    void convertDownload();
+    void headWritten();
+    void headProbed(const Result<MediaStreams>& streams);
+    void besideDescribed();
+    void besideEnded();
+    // The download is whole and the converter beside it has ended.
+    void finishBeside();
+    // Stops the feeds and whatever of the conversion beside still runs.
+    void dropBeside();
+    // What ffmpeg made beside the download is not whole: the download is
+    // converted the usual way.
+    void convertAgain();
+
     void probed(const Result<MediaStreams>& streams);
     void sourceProbed(const Result<MediaStreams>& streams);
     void probedBeside(const Result<MediaStreams>& streams);
@@ -44,6 +81,16 @@ private:
     OutputFormat m_format;
     ConversionInput m_input;
     std::optional<MediaStreams> m_videoStreams; // probed, while the sound is
+
+    Beside m_beside = Beside::None;
+    std::vector<std::shared_ptr<PipeFeed>> m_feeds;
+    std::size_t m_headsWritten = 0;
+    double m_streamSeconds = -1;  // the segmented stream's, by its playlist
+    bool m_downloadWhole = false; // start() was called
+    bool m_besideDescribed = false;
+    bool m_besideEnded = false;
+    bool m_resultBeside = false; // what is measured was made beside the download
+    Lifeline m_lifeline;
 };
 
 // MP3 needs nothing the description says: ffmpeg starts at once, and the
@@ -54,6 +101,12 @@ class Mp3Conversion : public FfmpegConversion
 public:
     explicit Mp3Conversion(ConversionTools tools) : FfmpegConversion(tools, OutputFormat::Mp3) {}
 
+    // An encoding that may fall behind the download is not run beside it.
+    std::vector<std::shared_ptr<TrackFeed>> convertBeside(std::size_t /*tracks*/,
+                                                          std::int64_t /*milliseconds*/) override
+    {
+        return {};
+    }
     void start(const ConversionInput& input) override;
 };
 

@@ -183,15 +183,35 @@ ConversionPlan PlanMp3OfFirstSound(const std::string& title)
 }
 
 std::vector<std::string> FfmpegArguments(const std::vector<std::string>& inputs,
-                                         const ConversionPlan& plan, const std::string& output)
+                                         const ConversionPlan& plan, const std::string& output,
+                                         bool streamed)
 {
     std::vector<std::string> arguments = {"-nostdin", "-hide_banner", "-v",     "error",
                                           "-nostats", "-progress",    "pipe:1", "-y"};
-    for (const std::string& input : inputs)
+    for (const std::string& input : inputs) {
+        // ffmpeg reads each of several inputs on a thread of its own, and
+        // its main loop naps whenever one's small queue has nothing: over
+        // pipes that fill as a download comes, that made a remux take
+        // seconds instead of a tenth of one.
+        if (streamed)
+            arguments.insert(arguments.end(), {"-thread_queue_size", "256"});
         arguments.insert(arguments.end(), {"-i", FfmpegFileUrl(input)});
+    }
     arguments.insert(arguments.end(), plan.options.begin(), plan.options.end());
     arguments.push_back(FfmpegFileUrl(output));
     return arguments;
+}
+
+bool CopiesOnly(const ConversionPlan& plan)
+{
+    const std::vector<std::string>& o = plan.options;
+    for (std::size_t i = 0; i + 1 < o.size(); ++i) {
+        const bool codec = o[i] == "-c" || o[i].rfind("-c:", 0) == 0 ||
+                           o[i].rfind("-codec", 0) == 0 || o[i] == "-acodec" || o[i] == "-vcodec";
+        if (codec && o[i + 1] != "copy")
+            return false;
+    }
+    return true;
 }
 
 std::string FfmpegFileUrl(const std::string& path)

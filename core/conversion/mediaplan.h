@@ -57,8 +57,14 @@ ConversionPlan PlanMp3OfFirstSound(const std::string& title);
 
 // ffmpeg's whole command line for a plan, with its progress as "key=value"
 // lines on its standard output and nothing but errors on its standard error.
+// `streamed`: the inputs are pipes that fill as the download comes.
 std::vector<std::string> FfmpegArguments(const std::vector<std::string>& inputs,
-                                         const ConversionPlan& plan, const std::string& output);
+                                         const ConversionPlan& plan, const std::string& output,
+                                         bool streamed = false);
+
+// Whether the plan only copies streams from container to container: a
+// conversion that keeps up with any download.
+bool CopiesOnly(const ConversionPlan& plan);
 
 // "file:" and the path: a name is read neither as an option nor as another
 // protocol.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace clipvane {
@@ -20,6 +21,16 @@ struct JobFolders
     std::string merged() const { return temp + "temp.merged"; } // the two joined, for the adapter
     std::string adapterOutput() const { return temp + "temp.avi"; }
     std::string converted(const std::string& extension) const { return temp + "temp" + extension; }
+    // A segmented download's track as it comes: the start of it, described
+    // before the converter runs, and the pipe's name where it has one here.
+    std::string trackHead(std::size_t track) const
+    {
+        return temp + "temp.head" + std::to_string(track);
+    }
+    std::string trackPipeName(std::size_t track) const
+    {
+        return "temp.pipe" + std::to_string(track);
+    }
 };
 
 } // namespace clipvane

@@ -121,7 +121,7 @@ struct HlsDownloadWorker::Session
 };
 
 HlsDownloadWorker::HlsDownloadWorker(Executor& executor, HlsPlan plan)
-    : TransferWorker(executor), m_plan(std::move(plan))
+    : TransferWorker(executor), m_feeds(std::move(plan.feeds)), m_plan(std::move(plan))
 {
     if (!m_plan.tracks.empty())
         m_totalMilliseconds = std::llround(m_plan.tracks.front().media.seconds * 1000);
@@ -149,6 +149,7 @@ void HlsDownloadWorker::run()
         openFiles();
     if (m_failure || stopRequested()) {
         m_session.reset();
+        finishFeeds(false);
         sendEnd(false);
         return;
     }
@@ -173,7 +174,16 @@ void HlsDownloadWorker::run()
             if (s.nextToWrite[t] != s.tracks[t].size())
                 fail("the stream ended before its last segment");
     m_session.reset();
+    finishFeeds(!m_failure && !stopRequested());
     sendEnd(true);
+}
+
+void HlsDownloadWorker::finishFeeds(bool whole)
+{
+    for (const std::shared_ptr<TrackFeed>& feed : m_feeds)
+        if (feed)
+            feed->finish(whole);
+    m_feeds.clear();
 }
 
 void HlsDownloadWorker::fetchKeys()
@@ -295,6 +305,8 @@ void HlsDownloadWorker::writeReady(std::size_t t)
             fail(written.failure().text, written.failure().errorNumber);
             return;
         }
+        if (t < m_feeds.size() && m_feeds[t])
+            m_feeds[t]->take(it->second, s.tracks[t][s.nextToWrite[t]].ms == 0);
         s.bytesWritten += static_cast<std::int64_t>(it->second.size());
         if (t == 0)
             s.millisecondsWritten += s.tracks[t][s.nextToWrite[t]].ms;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/trackfeed.h"
 #include "core/download/transferworker.h"
 #include "core/net/webfetch.h"
 #include "core/source/hlsplaylist.h"
@@ -28,6 +29,9 @@ struct HlsPlan
     std::vector<HlsTrack> tracks;
     RequestProfile request = ServicePageRequest();
     int connections = kDefaultConnections;
+    // Given each track's pieces as they are written, where set (by the
+    // track's place); told once at the end whether the track came whole.
+    std::vector<std::shared_ptr<TrackFeed>> feeds;
 };
 
 // Downloads the segments of an HLS video over several connections at once
@@ -73,7 +77,11 @@ private:
     // Writes the pieces of a track that are next in its file.
     void writeReady(std::size_t track);
     void closeFiles();
+    void finishFeeds(bool whole);
 
+    // Taken from the plan, and let go on the worker's thread once told the
+    // end: a feed holds what the system lends it only while it is needed.
+    std::vector<std::shared_ptr<TrackFeed>> m_feeds;
     const HlsPlan m_plan;
     std::int64_t m_totalMilliseconds = 0;
     std::unique_ptr<Session> m_session; // the worker's, while it runs

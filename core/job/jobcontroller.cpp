@@ -13,6 +13,7 @@
 #include "platform/folders.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace clipvane {
 
@@ -278,6 +279,8 @@ void JobController::startDownload(const ResolvedClip& clip)
     platform::DeleteFile(sound);
     m_separateSound = false;
     m_streamMilliseconds = 0;
+    // The last job's worker goes first, with anything it still held.
+    m_worker.reset();
     std::unique_ptr<TransferWorker> worker;
     if (clip.hls) {
         HlsPlan plan;
@@ -293,6 +296,11 @@ void JobController::startDownload(const ResolvedClip& clip)
         }
         plan.request = clip.request;
         plan.connections = m_request.connections;
+        // Converted while it comes where the run can: the job then ends
+        // soon after the download does.
+        if (m_tool == ToolState::Ready)
+            plan.feeds = m_conversion->convertBeside(
+                plan.tracks.size(), std::llround(plan.tracks.front().media.seconds * 1000));
         auto hls = std::make_unique<HlsDownloadWorker>(m_executor, std::move(plan));
         m_streamMilliseconds = hls->totalMilliseconds();
         worker = std::move(hls);
@@ -314,6 +322,7 @@ void JobController::downloadFinished()
 {
     m_status.bytesDone.reset();
     if (m_job.cancelled) {
+        m_conversion->abandonBeside();
         endCancelled();
         return;
     }
@@ -322,6 +331,7 @@ void JobController::downloadFinished()
     if (worker && worker->bytesWhole() > 0)
         m_job.expectedSize = worker->bytesWhole();
     if (!worker || worker->failed() || worker->bytesShown() < m_job.expectedSize) {
+        m_conversion->abandonBeside();
         failJob(JobOutcome::DownloadFailed,
                 WithDiskProblem(kDownloadError, worker ? worker->failure() : std::nullopt));
         return;
