@@ -104,9 +104,8 @@ void PipeFeed::fill()
     }
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [this] {
-            return !m_waiting.empty() || m_finished || m_broken || m_stopping;
-        });
+        m_changed.wait(
+            lock, [this] { return !m_waiting.empty() || m_finished || m_broken || m_stopping; });
         if (m_broken || m_stopping || m_pipe.interrupted())
             return;
         if (m_waiting.empty()) {

@@ -1,10 +1,9 @@
 #include "platform/outboundpipe.h"
 #include "platform/windows/wide.h"
 
-#include <windows.h>
-
 #include <cerrno>
 #include <cstdint>
+#include <windows.h>
 
 namespace clipvane::platform {
 

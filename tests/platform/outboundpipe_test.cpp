@@ -30,8 +30,8 @@ public:
             status = s;
             ended = true;
         };
-        auto child = ChildProcess::start(test::CoreLoop(), CLIPVANE_TEST_CHILD, arguments, true,
-                                         events);
+        auto child =
+            ChildProcess::start(test::CoreLoop(), CLIPVANE_TEST_CHILD, arguments, true, events);
         EXPECT_TRUE(child.ok()) << child.errorText();
         if (child)
             process = std::move(child).value();
@@ -87,9 +87,9 @@ TEST(OutboundPipe, NoWaitOutlastsAnInterruptionOrTheReadersEnd)
 {
     enum class Reading
     {
-        Nobody,        // the reader never comes
-        OpensOnly,     // it opens the pipe and reads nothing
-        StopsEarly,    // it reads a little and ends
+        Nobody,     // the reader never comes
+        OpensOnly,  // it opens the pipe and reads nothing
+        StopsEarly, // it reads a little and ends
     };
     struct Case
     {
@@ -122,7 +122,8 @@ TEST(OutboundPipe, NoWaitOutlastsAnInterruptionOrTheReadersEnd)
             reader = std::make_unique<Reader>(std::vector<std::string>{"hold", pipe.path()});
             ASSERT_TRUE(test::RunUntil([&] { return reader->output == "open\n"; }, 60000));
         } else if (c.reading == Reading::StopsEarly) {
-            reader = std::make_unique<Reader>(std::vector<std::string>{"take", pipe.path(), "1000"});
+            reader =
+                std::make_unique<Reader>(std::vector<std::string>{"take", pipe.path(), "1000"});
             ASSERT_TRUE(test::RunUntil([&] { return reader->ended; }, 60000));
         }
         if (c.interrupt)

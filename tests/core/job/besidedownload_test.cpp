@@ -3,13 +3,12 @@
 // stand-in holds a segment back, so the download lasts while the test looks.
 #include "core/conversion/converterrunner.h"
 #include "core/job/jobcontroller.h"
+#include "standin.h"
 #include "support/coreenv.h"
 #include "support/corejob.h"
 
 #include <csignal>
 #include <string>
-
-#include "standin.h"
 
 namespace clipvane {
 namespace {
@@ -139,7 +138,7 @@ TEST_F(BesideDownloadTest, AJobThatEndsBeforeItsDownloadLeavesNoConverterAndSave
     struct Case
     {
         const char* name;
-        bool cancel;         // else the held segment never comes
+        bool cancel; // else the held segment is answered "Not Found"
         JobOutcome outcome;
     };
     const Case cases[] = {
