@@ -94,7 +94,9 @@ void BatchRun::sayEnd(const JobEnd& end, int status)
 
 void BatchRun::takeInterruption()
 {
-    const platform::Interruption interruption = platform::TakeInterruption();
+    platform::Interruption interruption = platform::TakeInterruption();
+    if (interruption == platform::Interruption::None && m_view.outputGone())
+        interruption = platform::Interruption::BrokenPipe;
     if (interruption == platform::Interruption::None ||
         m_cancelledBy != platform::Interruption::None)
         return;

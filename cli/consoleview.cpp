@@ -5,6 +5,8 @@
 #include "core/download/kilobytes.h"
 #include "core/job/progressmath.h"
 
+#include <cerrno>
+
 namespace clipvane {
 
 const char* const kJsonEvents =
@@ -100,6 +102,16 @@ std::string ConsoleJobView::progressLine() const
            std::to_string(ClampGauge(m_status->gauges.total)) + "%";
 }
 
+void ConsoleJobView::flushOutput()
+{
+    // A pipe nobody reads fails the write (unbuffered on Windows) or the
+    // flush: EPIPE, or EINVAL where the Windows C library meets the pipe's
+    // ERROR_NO_DATA.
+    const bool flushed = std::fflush(m_out) == 0;
+    if ((!flushed || std::ferror(m_out)) && (errno == EPIPE || errno == EINVAL))
+        m_outputGone = true;
+}
+
 void ConsoleJobView::endLine()
 {
     if (m_lineOpen) {
@@ -112,13 +124,13 @@ void ConsoleJobView::line(const std::string& text)
 {
     endLine();
     std::fprintf(m_out, "%s\n", text.c_str());
-    std::fflush(m_out);
+    flushOutput();
 }
 
 void ConsoleJobView::json(const std::string& eventLine)
 {
     std::fprintf(m_out, "%s\n", eventLine.c_str());
-    std::fflush(m_out);
+    flushOutput();
 }
 
 void ConsoleJobView::draw()
@@ -149,7 +161,7 @@ void ConsoleJobView::draw()
         break;
     }
     }
-    std::fflush(m_out);
+    flushOutput();
 }
 
 void ConsoleJobView::drawLater()

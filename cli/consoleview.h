@@ -53,6 +53,9 @@ public:
     Style style() const { return m_style; }
 
     bool ended() const { return m_ended; }
+    // Whoever read the output has stopped reading it: a write found the
+    // pipe closed. On Linux the signal says so as well; on Windows only this.
+    bool outputGone() const { return m_outputGone; }
 
     // The progress line as it reads now.
     std::string progressLine() const;
@@ -63,6 +66,7 @@ private:
     // event loop is over, so a tick gives one line, not three.
     void drawLater();
     void endLine();
+    void flushOutput();
 
     Style m_style;
     std::FILE* m_out;
@@ -72,6 +76,7 @@ private:
     bool m_lineOpen = false;
     bool m_drawPending = false;
     bool m_ended = false;
+    bool m_outputGone = false;
     Executor& m_executor;
     // Owns the deferred draws, so none runs after this view has gone.
     Lifeline m_calls;

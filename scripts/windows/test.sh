@@ -20,6 +20,12 @@ if ! command -v wine >/dev/null; then
 fi
 ./scripts/windows/build.sh --tests
 
+echo "== what the programs import, against Windows 7 SP1"
+carried=$(sed -n 's/^CLIPVANE_WINDOWS_FFMPEG:[A-Z]*=//p' "$here/build-win/CMakeCache.txt")
+./scripts/windows/check_imports.sh "$here/build-win/bin/clipvane.exe" \
+  "$here/build-win/bin/clipvane-cli.exe" "$here/build-win/bin/nnn.exe" \
+  "$carried/ffmpeg.exe" "$carried/ffprobe.exe"
+
 session="$here/build-win/session"
 rm -rf "$session"
 mkdir -p "$session/bin" "$session/out" "$session/cache"
@@ -218,6 +224,21 @@ if [ "$status" = 130 ] && [ -z "$(ls "$out")" ] && [ -z "$(converters)" ]; then
   pass "Ctrl+C while converting: 130, nothing saved, no converter left"
 else
   fail "Ctrl+C: status $status, folder: $(ls "$out"), left: $(converters)"
+fi
+
+# The output closed while converting (clipvane-cli.exe ... | grep -m1): the
+# job ends as on Linux, 141, nothing saved, no converter left.
+rm -f "$out"/*
+set +e
+(cd "$session" && wine bin/clipvane-cli.exe "$(page 1004)" -o "Z:$out" 2>"$session/errors"
+  echo $? >"$session/piped") | grep -m1 -q "Converting"
+set -e
+status=$(cat "$session/piped")
+for _ in $(seq 50); do [ -z "$(converters)" ] && break; sleep 0.1; done
+if [ "$status" = 141 ] && [ -z "$(ls "$out")" ] && [ -z "$(converters)" ]; then
+  pass "the output closed while converting: 141, nothing saved, no converter left"
+else
+  fail "closed output: status $status, folder: $(ls "$out"), left: $(converters): $(cat "$session/errors")"
 fi
 
 # A full work disk, said as on Linux: a small file system mounted on the
