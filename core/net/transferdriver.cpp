@@ -180,6 +180,9 @@ std::optional<TransferDriver::Id> TransferDriver::start(const std::string& addre
     if (curl_easy_setopt(easy, CURLOPT_URL, address.c_str()) != CURLE_OK)
         return std::nullopt;
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    // TLS 1.2 at least, asked for by name: Windows 7's Schannel offers it
+    // only when asked, and nothing older is safe.
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
