@@ -3,6 +3,7 @@
 #include "core/base/asciicase.h"
 #include "core/base/blanks.h"
 #include "core/base/utf8.h"
+#include "platform/textencoding.h"
 
 #include <algorithm>
 #include <cctype>
@@ -391,9 +392,23 @@ void gather(std::string_view page, const std::string& address, const std::string
         page.size() >= 2 &&
         ((page[0] == '\xFF' && page[1] == '\xFE') || (page[0] == '\xFE' && page[1] == '\xFF') ||
          (page.size() >= 3 && page[0] == '\xEF' && page[1] == '\xBB' && page[2] == '\xBF'));
-    if (!marked)
-        if (xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding.c_str()))
+    std::string decoded;
+    if (!marked) {
+        if (xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding.c_str())) {
             xmlSwitchToEncoding(context.get(), handler);
+        } else if (Result<std::string> text = platform::DecodeText(std::string(page), encoding)) {
+            // A charset the parser has no converter for (on Windows, any
+            // but the Unicode ones and Latin-1): the system's converter
+            // makes the page UTF-8 first.
+            decoded = std::move(text).value();
+            page = decoded;
+            if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8"))
+                xmlSwitchToEncoding(context.get(), utf8);
+            // Nor may the page's own <meta charset> switch it back.
+            htmlCtxtUseOptions(context.get(), HTML_PARSE_NONET | HTML_PARSE_NOERROR |
+                                                  HTML_PARSE_NOWARNING | HTML_PARSE_IGNORE_ENC);
+        }
+    }
     constexpr std::size_t kChunk = std::size_t{64} * 1024;
     for (std::size_t at = 0; at < page.size(); at += kChunk) {
         const std::size_t size = std::min(kChunk, page.size() - at);

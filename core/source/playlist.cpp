@@ -4,11 +4,13 @@
 #include "core/base/error.h"
 #include "core/net/webfetch.h"
 #include "core/source/playlistbounds.h"
+#include "platform/textencoding.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <memory>
+#include <optional>
 
 namespace clipvane {
 
@@ -67,6 +69,42 @@ std::string LineEndIn(const std::string& body)
     return "\r\n";
 }
 
+// The encoding an XML declaration in ASCII names, lower-cased; empty when
+// there is none (UTF-16 documents declare theirs in their own bytes).
+std::string DeclaredEncoding(const std::string& body)
+{
+    if (body.rfind("<?xml", 0) != 0)
+        return {};
+    const std::string declaration = body.substr(0, body.find("?>"));
+    const auto at = declaration.find("encoding");
+    if (at == std::string::npos)
+        return {};
+    const auto open = declaration.find_first_of("\"'", at);
+    if (open == std::string::npos)
+        return {};
+    const auto close = declaration.find(declaration[open], open + 1);
+    if (close == std::string::npos)
+        return {};
+    return AsciiLower(declaration.substr(open + 1, close - open - 1));
+}
+
+// A document in an encoding of its region (Shift_JIS, EUC-KR, GBK,
+// windows-1251...) as UTF-8, read by the system's converters: the parser
+// knows only the Unicode encodings and Latin-1 itself, and on Windows has no
+// converter for the others. Nothing when it needs none or cannot be read.
+std::optional<std::string> AsUtf8(const std::string& body)
+{
+    const std::string encoding = DeclaredEncoding(body);
+    if (encoding.empty() || encoding == "utf-8" || encoding == "utf8" ||
+        encoding.rfind("utf-16", 0) == 0 || encoding == "iso-8859-1" || encoding == "latin1" ||
+        encoding == "us-ascii" || encoding == "ascii")
+        return std::nullopt;
+    Result<std::string> text = platform::DecodeText(body, encoding);
+    if (!text)
+        return std::nullopt; // the parser says what it makes of it
+    return std::move(text).value();
+}
+
 std::string attribute(xmlNode* stream, const char* name)
 {
     xmlChar* value = xmlGetNoNsProp(stream, reinterpret_cast<const xmlChar*>(name));
@@ -98,15 +136,18 @@ void XmlDocument::loadFromText(const std::string& body)
     close();
     if (const auto problem = CheckPlaylistBounds(body))
         throw Error(readError(problem->why.c_str(), problem->line));
-    const std::string xml = body + LineEndIn(body);
+    const std::optional<std::string> decoded = AsUtf8(body);
+    const std::string xml = decoded ? *decoded + "\r\n" : body + LineEndIn(body);
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(),
                                                                          xmlFreeParserCtxt);
     if (!context)
         throw Error(readError("out of memory", 0));
     // The parser's own messages go nowhere: the error below carries them.
     xmlSetStructuredErrorFunc(nullptr, ignoreParserMessage);
-    m_document = xmlCtxtReadMemory(context.get(), xml.data(), static_cast<int>(xml.size()),
-                                   "playlist.xml", nullptr, XML_PARSE_NONET);
+    m_document =
+        xmlCtxtReadMemory(context.get(), xml.data(), static_cast<int>(xml.size()), "playlist.xml",
+                          decoded ? "UTF-8" : nullptr,
+                          decoded ? XML_PARSE_NONET | XML_PARSE_IGNORE_ENC : XML_PARSE_NONET);
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     if (!m_document || !context->wellFormed) {
         std::string why = "the document is not well-formed";

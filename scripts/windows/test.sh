@@ -138,6 +138,14 @@ else
 fi
 
 rm -f "$out"/*
+cli --format mp4 "$(page 2018)"
+if [ "$status" = 0 ] && ls "$out"/*.mp4 >/dev/null 2>&1; then
+  pass "a playlist in Shift_JIS read as on Linux"
+else
+  fail "Shift_JIS playlist: status $status: $(cat "$session/errors")"
+fi
+
+rm -f "$out"/*
 cli --format mp4 --json "$base/web/hls.html"
 if [ "$status" = 0 ] && grep -q '"event":"saved"' "$session/said" && ls "$out"/*.mp4 >/dev/null 2>&1; then
   pass "an HLS page"

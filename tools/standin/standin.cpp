@@ -96,6 +96,7 @@ std::vector<Clip> makeCatalogue()
         {"2015", Fault::Late, "Page that keeps you waiting"},
         {"2016", Fault::LengthQueryShort, "Length query told half"},
         {"2017", Fault::StreamShort, "Stream cut at half, cleanly"},
+        {"2018", Fault::ShiftJisPlaylist, "Playlist in Shift_JIS"},
     };
     int n = 0;
     for (const Faulty& f : faults) {
@@ -1000,6 +1001,11 @@ Response Server::playlistDocument(const Clip& clip) const
     stream += "/>";
     r.body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<PLAYLIST version=\"1\">\r\n" + stream +
              "\r\n</PLAYLIST>\r\n";
+    if (clip.plan.fault == Fault::ShiftJisPlaylist)
+        // "douga" (a video) in a comment, as a regional service writes it.
+        r.body = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n<!-- \x93\xAE\x89\xE6 -->\r\n"
+                 "<PLAYLIST version=\"1\">\r\n" +
+                 stream + "\r\n</PLAYLIST>\r\n";
     if (clip.plan.fault == Fault::BrokenXml)
         r.body.resize(r.body.size() / 2);
     return r;

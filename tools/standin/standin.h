@@ -44,6 +44,7 @@ enum class Fault
     LengthQueryShort, // the length query ("Internet Explorer") is told half; the stream is whole
     StreamShort,      // the length query is told the whole; the stream ends cleanly at half
     Held,             // the answer waits until the test lets held answers go, or the client goes
+    ShiftJisPlaylist, // the playlist is written in Shift_JIS, with Japanese in it
 };
 
 // How a fault behaves where it takes a size or a pace.

@@ -37,6 +37,8 @@ TEST_F(CoreJobTest, EachKindOfSourceIsSavedInEachFormat)
         {page("1002"), OutputFormat::Mp4, ".mp4"},
         {page("1001"), OutputFormat::Mp3, ".mp3"},
         {page("1001"), OutputFormat::Sound, ".mp3"},
+        // The service's playlist in Shift_JIS, which Windows' parser cannot read alone.
+        {page("2018"), OutputFormat::Mp4, ".mp4"},
         {address("/web/og.html"), OutputFormat::Original, ".mp4"},
         {address("/web/hls.html"), OutputFormat::Avi, ".AVI"},
         {address("/web/hls.html"), OutputFormat::Mp4, ".mp4"},

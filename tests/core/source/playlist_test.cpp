@@ -200,6 +200,42 @@ TEST(Playlist, Utf16DocumentsAreRead)
     }
 }
 
+// A document in an encoding of its region is read as its UTF-8 twin is, on
+// every system; one in an encoding nobody knows is refused as before.
+TEST(Playlist, DocumentsInTheirRegionsEncodingsAreRead)
+{
+    const struct
+    {
+        const char* encoding;
+        std::string path; // "/<a word>.flv" in that encoding
+        std::string utf8; // the word in UTF-8
+    } cases[] = {
+        {"Shift_JIS", "\x93\xAE\x89\xE6", "\xE5\x8B\x95\xE7\x94\xBB"},
+        {"EUC-KR", "\xBF\xB5\xBB\xF3", "\xEC\x98\x81\xEC\x83\x81"},
+        {"windows-1251", "\xCA\xE8\xED\xEE", "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE"},
+        {"GBK", "\xCA\xD3\xC6\xB5", "\xE8\xA7\x86\xE9\xA2\x91"},
+        {"Big5", "\xBC\x76\xA4\xF9", "\xE5\xBD\xB1\xE7\x89\x87"},
+        {"KOI8-R", "\xEB\xC9\xCE\xCF", "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE"},
+    };
+    auto playlist = [](const std::string& encoding, const std::string& word) {
+        return "<?xml version=\"1.0\" encoding=\"" + encoding +
+               "\"?>\r\n<l><STREAM URLPREFIX=\"http://\" SERVER=\"s.example\" PATH=\"/" + word +
+               ".flv\" QUERYSTRING=\"a=1\"/></l>";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        std::string error;
+        std::string twinError;
+        const std::string built = Build(playlist(c.encoding, c.path), &error);
+        EXPECT_EQ(error, "");
+        EXPECT_FALSE(built.empty());
+        EXPECT_EQ(built, Build(playlist("UTF-8", c.utf8), &twinError));
+    }
+    std::string error;
+    EXPECT_EQ(Build(playlist("x-nobody-knows", "a"), &error), "");
+    EXPECT_NE(error.find("encoding"), std::string::npos) << error;
+}
+
 TEST(Playlist, ALoadReplacesTheDocumentAndAFailedOneLeavesNone)
 {
     XmlDocument document;
