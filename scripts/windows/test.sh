@@ -300,7 +300,63 @@ else
   echo "SKIPPED: a full output folder (this machine does not let us mount a small file system)"
 fi
 
+# As most people run it: a normal user (wine checks a file's rights only
+# for one that is not root), in a prefix of that user's own where C:\,
+# C:\windows and the program's folder cannot be written. The tool and the
+# work files go under %LOCALAPPDATA%, clipvane.exe's set.txt under
+# %APPDATA%\Clipvane; every format saves.
+normal="$(mktemp -d /tmp/clipvane-normal-user.XXXXXX)"
+normal_prefix="$normal/prefix"
+if [ "$(id -u)" = 0 ]; then
+  user=clipvane-user
+  id "$user" >/dev/null 2>&1 || useradd -m "$user"
+  chown "$user" "$normal"
+  as_user() { runuser -u "$user" -- env HOME="$(getent passwd "$user" | cut -d: -f6)" \
+    WINEPREFIX="$normal_prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+    DISPLAY= "$@"; }
+else
+  user=$(id -un)
+  as_user() { env WINEPREFIX="$normal_prefix" DISPLAY= "$@"; }
+fi
+as_user sh -c 'wineboot -i >/dev/null 2>&1; wineserver -w'
+program="$normal_prefix/drive_c/Program Files/Clipvane"
+as_user mkdir -p "$program" "$normal/out"
+cp "$here/build-win/bin/clipvane-cli.exe" "$session/bin/hosts.ini" "$program/"
+chown -R "$user" "$program"
+chmod -R a-w "$program" "$normal_prefix/drive_c/windows"
+chmod a-w "$normal_prefix/drive_c"
+if as_user touch "$normal_prefix/drive_c/windows/probe" 2>/dev/null; then
+  fail "a normal user: C:\windows could be written, so nothing here tries the fallbacks"
+fi
+normal_ok=1
+for c in "avi|$(page 1001)|AVI" "mp4|$(page 1002)|mp4" "original|$base/web/og.html|mp4" \
+  "mp3|$(page 1001)|mp3" "sound|$base/web/dash.html|m4a"; do
+  IFS='|' read -r format address extension <<<"$c"
+  rm -f "$normal/out"/*
+  set +e
+  said=$(as_user wine "C:\\Program Files\\Clipvane\\clipvane-cli.exe" --format "$format" \
+    "$address" -o "Z:$normal/out" 2>&1)
+  status=$?
+  set -e
+  if [ "$status" != 0 ] || ! ls "$normal/out"/*."$extension" >/dev/null 2>&1; then
+    fail "a normal user, $format: status $status: $said"
+    normal_ok=0
+  fi
+done
+local_app="$normal_prefix/drive_c/users/$user/AppData/Local"
+if [ "$normal_ok" = 1 ] && [ -f "$local_app/tolrand_yt_1/nnn.exe" ] &&
+  [ -d "$local_app/tolrand_temp_folder_3" ] && [ ! -e "$normal_prefix/drive_c/tolrand_temp_folder_3" ]; then
+  pass "a normal user with C:\, C:\windows and the program's folder read-only: every format saved, the tool and the work files under %LOCALAPPDATA%"
+else
+  fail "a normal user: the tool or the work files not where the fallbacks put them: $(ls "$local_app" 2>&1)"
+fi
+# clipvane.exe as the same user: in windows-ui.sh, which has the display.
+as_user wineserver -k 2>/dev/null || true
+
 . "$here/scripts/windows/windows-ui.sh"
+
+as_user wineserver -k 2>/dev/null || true
+rm -rf "$normal"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures Windows case(s) failed"

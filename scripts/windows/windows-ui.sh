@@ -204,6 +204,61 @@ else
   fail "set.txt after the jobs: $(head -1 "$gui/bin/set.txt")"
 fi
 
+echo "== clipvane.exe as a normal user"
+# Its folder, C:\ and C:\windows cannot be written (test.sh made the
+# prefix): set.txt and the first-run markers go to %APPDATA%\Clipvane, where
+# it also reads hosts.ini.
+chmod u+w "$program"
+cp "$here/build-win/bin/clipvane.exe" "$program/"
+chmod a-w "$program"
+roaming="$normal_prefix/drive_c/users/$user/AppData/Roaming/Clipvane"
+# Where an installed program looks for hosts.ini too: the stand-in's.
+as_user mkdir -p "$roaming"
+cp "$session/bin/hosts.ini" "$roaming/"
+chown "$user" "$roaming/hosts.ini"
+run_as_user() {
+  (cd "$normal" && as_user env DISPLAY="$DISPLAY" wine 'C:\Program Files\Clipvane\clipvane.exe') \
+    >"$normal/app.log" 2>&1 &
+}
+close_user_program() {
+  as_user wine taskkill /im clipvane.exe >/dev/null 2>&1 || true
+  for _ in $(seq 100); do pgrep -u "$user" -f 'clipvane\.exe' >/dev/null || break; sleep 0.1; done
+}
+run_as_user
+firewall=$(window 'Windows Firewall Settings')
+if [ -n "$firewall" ]; then
+  click "$firewall" 45 44
+  answer_box 15 || true
+  codec=$(window 'Clipvane Installation')
+  [ -n "$codec" ] && click "$codec" 22 144 && click "$codec" 325 180
+fi
+main=$(window 'Clipvane 1\.0')
+close_user_program
+if [ -n "$firewall" ] && [ -n "$main" ] && [ "$(tr -cd '\r' <"$roaming/set.txt" 2>/dev/null | wc -c)" = 3 ] &&
+  [ ! -e "$program/set.txt" ]; then
+  pass "a normal user's first start: the first-run windows, set.txt written into %APPDATA%\\Clipvane"
+else
+  fail "a normal user's first start: firewall '$firewall', main '$main', $(ls "$roaming" 2>&1), on the screen: $(on_screen)"
+fi
+# Read back: the next start stands where set.txt says, asks nothing, and
+# saves into the folder it names.
+user_out_shown=$(windows_dir "$normal/out")
+rm -f "$normal/out"/*
+printf '%s\r\n100\r\n200\r\n' "$user_out_shown" >"$roaming/set.txt"
+chown "$user" "$roaming/set.txt" 2>/dev/null || true
+run_as_user
+main=$(window 'Clipvane 1\.0')
+if [ -n "$main" ] && settled_at "$main" 200 100 && ! shown 'Windows Firewall Settings'; then
+  start_job "$main" "$(page 1001)"
+  answer_box 120 || true
+fi
+close_user_program
+if [ -f "$normal/out/Harbour lights at dusk.AVI" ] && head -1 "$roaming/set.txt" | grep -qF "$user_out_shown"; then
+  pass "a normal user's next start: set.txt read back, a job saved into its folder"
+else
+  fail "a normal user's next start: $(ls "$normal/out"), set.txt: $(head -1 "$roaming/set.txt" 2>&1)"
+fi
+
 echo "== the installer"
 installed="$WINEPREFIX/drive_c/Program Files/Clipvane"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Clipvane.lnk"
