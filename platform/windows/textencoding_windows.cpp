@@ -18,20 +18,24 @@ struct CodePage
 // The names documents use, as the IANA registry and the browsers know them,
 // for the code pages every Windows has.
 constexpr CodePage kCodePages[] = {
-    {"shift_jis", 932},    {"shift-jis", 932},    {"sjis", 932},          {"ms_kanji", 932},
-    {"csshiftjis", 932},   {"windows-31j", 932},  {"cp932", 932},         {"euc-jp", 20932},
-    {"iso-2022-jp", 50220}, {"gb2312", 936},      {"gbk", 936},           {"cp936", 936},
-    {"x-gbk", 936},        {"gb18030", 54936},    {"big5", 950},          {"cp950", 950},
-    {"big5-hkscs", 950},   {"euc-kr", 949},       {"ks_c_5601-1987", 949}, {"cp949", 949},
-    {"koi8-r", 20866},     {"koi8-u", 21866},     {"ibm866", 866},        {"cp866", 866},
-    {"windows-874", 874},  {"tis-620", 874},      {"windows-1250", 1250}, {"windows-1251", 1251},
-    {"windows-1252", 1252}, {"windows-1253", 1253}, {"windows-1254", 1254}, {"windows-1255", 1255},
-    {"windows-1256", 1256}, {"windows-1257", 1257}, {"windows-1258", 1258}, {"cp1250", 1250},
-    {"cp1251", 1251},      {"cp1252", 1252},      {"iso-8859-1", 28591},  {"latin1", 28591},
-    {"iso-8859-2", 28592}, {"iso-8859-3", 28593}, {"iso-8859-4", 28594},  {"iso-8859-5", 28595},
-    {"iso-8859-6", 28596}, {"iso-8859-7", 28597}, {"iso-8859-8", 28598},  {"iso-8859-9", 28599},
-    {"iso-8859-13", 28603}, {"iso-8859-15", 28605}, {"us-ascii", 20127},  {"macintosh", 10000},
-    {"utf-8", CP_UTF8},
+    {"shift_jis", 932},      {"shift-jis", 932},     {"sjis", 932},
+    {"ms_kanji", 932},       {"csshiftjis", 932},    {"windows-31j", 932},
+    {"cp932", 932},          {"euc-jp", 20932},      {"iso-2022-jp", 50220},
+    {"gb2312", 936},         {"gbk", 936},           {"cp936", 936},
+    {"x-gbk", 936},          {"gb18030", 54936},     {"big5", 950},
+    {"cp950", 950},          {"big5-hkscs", 950},    {"euc-kr", 949},
+    {"ks_c_5601-1987", 949}, {"cp949", 949},         {"koi8-r", 20866},
+    {"koi8-u", 21866},       {"ibm866", 866},        {"cp866", 866},
+    {"windows-874", 874},    {"tis-620", 874},       {"windows-1250", 1250},
+    {"windows-1251", 1251},  {"windows-1252", 1252}, {"windows-1253", 1253},
+    {"windows-1254", 1254},  {"windows-1255", 1255}, {"windows-1256", 1256},
+    {"windows-1257", 1257},  {"windows-1258", 1258}, {"cp1250", 1250},
+    {"cp1251", 1251},        {"cp1252", 1252},       {"iso-8859-1", 28591},
+    {"latin1", 28591},       {"iso-8859-2", 28592},  {"iso-8859-3", 28593},
+    {"iso-8859-4", 28594},   {"iso-8859-5", 28595},  {"iso-8859-6", 28596},
+    {"iso-8859-7", 28597},   {"iso-8859-8", 28598},  {"iso-8859-9", 28599},
+    {"iso-8859-13", 28603},  {"iso-8859-15", 28605}, {"us-ascii", 20127},
+    {"macintosh", 10000},    {"utf-8", CP_UTF8},
 };
 
 bool SameName(std::string_view a, const char* b)
@@ -68,8 +72,8 @@ Result<std::string> DecodeText(const std::string& bytes, const std::string& enco
         return Failure{"The text is not " + encoding, EILSEQ};
     std::wstring text(static_cast<std::size_t>(wide), L'\0');
     ::MultiByteToWideChar(page, strict, bytes.data(), size, text.data(), wide);
-    const int narrow = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr,
-                                             nullptr);
+    const int narrow =
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
     std::string utf8(static_cast<std::size_t>(narrow), '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, utf8.data(), narrow, nullptr, nullptr);
     return utf8;
