@@ -132,9 +132,13 @@ TEST(ChildProcess, AStopEndsTheChildAndWhatItStarted)
     std::string said;
     int status = -1;
     ChildProcess::Events events;
+    // Only the first whole line ends the first wait: the grandchild says
+    // its id on the same output too, in a read of its own or not, and that
+    // must not end the wait for the end.
     events.output = [&](ChildProcess::Channel, std::string_view bytes) {
+        const bool hadLine = said.find('\n') != std::string::npos;
         said.append(bytes);
-        if (said.find('\n') != std::string::npos)
+        if (!hadLine && said.find('\n') != std::string::npos)
             loop.quit();
     };
     events.ended = [&](int s) {
