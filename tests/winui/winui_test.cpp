@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <oleacc.h>
 #include <set>
 #include <vector>
 
@@ -166,15 +167,18 @@ TEST_F(WindowsTest, EveryWindowHasTheLayoutsGeometryAndTexts)
     const std::string example = TextOf(main().control(MainWindow::sLabel2));
     EXPECT_EQ(example.rfind("Example: http://", 0), 0u);
     EXPECT_TRUE(::GetWindowLongW(main().control(MainWindow::sLabel2), GWL_STYLE) & SS_NOPREFIX);
-    // Tab goes address, Save as, check box, folder; the buttons take none.
+    // Tab goes through every control in the layout's order, the drawn
+    // buttons included, and comes round.
     std::vector<int> cycle;
     HWND at = main().control(MainWindow::sEdit1);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 7; ++i) {
         cycle.push_back(::GetDlgCtrlID(at));
         at = ::GetNextDlgTabItem(window, at, FALSE);
     }
-    EXPECT_EQ(cycle, (std::vector<int>{MainWindow::sEdit1, MainWindow::sComboBox1,
-                                       MainWindow::sCheckBox1, MainWindow::sDirectoryEdit1}));
+    EXPECT_EQ(cycle, (std::vector<int>{MainWindow::sEdit1, MainWindow::sSpeedButton1,
+                                       MainWindow::sComboBox1, MainWindow::sCheckBox1,
+                                       MainWindow::sDirectoryEdit1, MainWindow::sSpeedButton2,
+                                       MainWindow::sEdit1}));
 
     EXPECT_EQ(TextOf(progress().handle()), "Devad Ivava ri VIV OroR...");
     expectLayout(progress().handle(), 389, 163,
@@ -337,6 +341,134 @@ TEST_F(WindowsTest, HelpMenuAboutBoxAndCodecOfferOpenTheirAddresses)
     ::SendMessageW(codec.control(CodecOfferWindow::RadioButton2), BM_SETCHECK, BST_CHECKED, 0);
     codec.finishOffer();
     EXPECT_EQ(m_opened, (std::vector<std::string>{CodecInstallerAddress(hosts)}));
+}
+
+// What a screen reader hears of a control, asked as one asks (MSAA).
+struct Heard
+{
+    std::string name;
+    long role = 0;
+    std::string value;
+    long state = 0;
+};
+
+// The control's accessible object as a reader in another process gets it:
+// WM_GETOBJECT, then the object taken from its answer. (Wine's
+// AccessibleObjectFromWindow asks in a way of its own that its
+// LresultFromObject does not take.)
+IAccessible* AccessibleOf(HWND control)
+{
+    const LRESULT answer =
+        ::SendMessageW(control, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
+    IAccessible* object = nullptr;
+    if (answer <= 0 ||
+        FAILED(::ObjectFromLresult(answer, IID_IAccessible, 0, reinterpret_cast<void**>(&object))))
+        return nullptr;
+    return object;
+}
+
+Heard Hear(HWND control)
+{
+    Heard heard;
+    IAccessible* object = AccessibleOf(control);
+    if (!object)
+        return heard;
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    auto text = [](BSTR b) {
+        std::string t = b ? platform::windows::Narrow(std::wstring_view(b, ::SysStringLen(b))) : "";
+        ::SysFreeString(b);
+        return t;
+    };
+    BSTR name = nullptr;
+    if (object->get_accName(self, &name) == S_OK)
+        heard.name = text(name);
+    BSTR value = nullptr;
+    if (object->get_accValue(self, &value) == S_OK)
+        heard.value = text(value);
+    VARIANT role{};
+    if (object->get_accRole(self, &role) == S_OK && role.vt == VT_I4)
+        heard.role = role.lVal;
+    VARIANT state{};
+    if (object->get_accState(self, &state) == S_OK && state.vt == VT_I4)
+        heard.state = state.lVal;
+    object->Release();
+    return heard;
+}
+
+TEST_F(WindowsTest, AScreenReaderHearsEachDrawnControlAndCanPressItsButtons)
+{
+    settle();
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    progress().show();
+    progress().setOperation("Downloading...");
+    SetGauge(progress().control(ProgressWindow::sGauge1), 42);
+    SetGauge(progress().control(ProgressWindow::sGauge2), 7);
+    struct Case
+    {
+        const char* what;
+        HWND control;
+        Heard heard;
+    };
+    const Case cases[] = {
+        {"Start", main().control(MainWindow::sSpeedButton1), {"Start", ROLE_SYSTEM_PUSHBUTTON, ""}},
+        {"Help", main().control(MainWindow::sSpeedButton2), {"Help", ROLE_SYSTEM_PUSHBUTTON, ""}},
+        {"the folder's button",
+         ::GetDlgItem(main().control(MainWindow::sDirectoryEdit1), 1),
+         {"Browse", ROLE_SYSTEM_PUSHBUTTON, ""}},
+        {"Cancel",
+         progress().control(ProgressWindow::sSpeedButton1),
+         {"Cancel", ROLE_SYSTEM_PUSHBUTTON, ""}},
+        // Named by the operation's label before it, as Windows names a bar.
+        {"the step's gauge",
+         progress().control(ProgressWindow::sGauge1),
+         {"Downloading...", ROLE_SYSTEM_PROGRESSBAR, "42%"}},
+        {"the total's gauge",
+         progress().control(ProgressWindow::sGauge2),
+         {"Total Progress", ROLE_SYSTEM_PROGRESSBAR, "7%"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.control, nullptr);
+        const Heard heard = Hear(c.control);
+        EXPECT_EQ(heard.name, c.heard.name);
+        EXPECT_EQ(heard.role, c.heard.role);
+        EXPECT_EQ(heard.value, c.heard.value);
+    }
+    progress().hide();
+
+    // The buttons are in the Tab order, say when they have the focus, and
+    // are pressed by Space, Enter or the reader's default action: Start
+    // with no address says so, each time.
+    HWND start = main().control(MainWindow::sSpeedButton1);
+    for (const int id : {MainWindow::sSpeedButton1, MainWindow::sSpeedButton2}) {
+        EXPECT_TRUE(::GetWindowLongW(main().control(id), GWL_STYLE) & WS_TABSTOP) << id;
+    }
+    ::SetFocus(start);
+    EXPECT_TRUE(Hear(start).state & STATE_SYSTEM_FOCUSED);
+    m_boxes.clear();
+    const std::function<void()> presses[] = {
+        [start] { ::SendMessageW(start, WM_KEYDOWN, VK_SPACE, 0); },
+        [start] { ::SendMessageW(start, WM_KEYDOWN, VK_RETURN, 0); },
+        [start] {
+            IAccessible* object = AccessibleOf(start);
+            ASSERT_NE(object, nullptr);
+            VARIANT self{};
+            self.vt = VT_I4;
+            self.lVal = CHILDID_SELF;
+            EXPECT_EQ(object->accDoDefaultAction(self), S_OK);
+            object->Release();
+        },
+    };
+    for (std::size_t i = 0; i < std::size(presses); ++i) {
+        presses[i]();
+        // Each job ends (no address) before the next press.
+        EXPECT_TRUE(pumpUntil([&] { return m_boxes.size() == i + 1 && !main().job().busy(); }, 30))
+            << "press " << i;
+    }
+    EXPECT_FALSE(main().job().busy());
+    ::CoUninitialize();
 }
 
 class JobTest : public WindowsTest

@@ -50,7 +50,7 @@ void FolderField::create(HWND parent, int id, int left, int top, int width, int 
     ::SendMessageW(m_edit, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, kBrowseWidth));
     m_glyph = LoadPicture(L"OPENFOLDER");
     m_browse.create(m_edit, kBrowseId, "", inside.right - kBrowseWidth, 0, kBrowseWidth,
-                    inside.bottom, m_glyph, SpeedButton::GlyphPlace::Alone, false);
+                    inside.bottom, m_glyph, SpeedButton::GlyphPlace::Alone, false, "Browse");
     ::SetWindowSubclass(m_edit, editProcedure, 1, reinterpret_cast<DWORD_PTR>(this));
 }
 

@@ -1,5 +1,6 @@
 #include "winui/common/gauge.h"
 
+#include "winui/common/accessible.h"
 #include "winui/common/controls.h"
 
 #include <commctrl.h>
@@ -43,6 +44,8 @@ LRESULT CALLBACK gaugeProcedure(HWND gauge, UINT message, WPARAM wParam, LPARAM 
     switch (message) {
     case WM_ERASEBKGND:
         return 1;
+    case WM_GETOBJECT:
+        return AnswerAccessibleObject(gauge, AccessibleRole::ProgressBar, wParam, lParam);
     case WM_PAINT: {
         PAINTSTRUCT painting{};
         HDC dc = ::BeginPaint(gauge, &painting);
@@ -57,10 +60,11 @@ LRESULT CALLBACK gaugeProcedure(HWND gauge, UINT message, WPARAM wParam, LPARAM 
 
 } // namespace
 
-HWND AddGauge(HWND parent, int id, int left, int top, int width, int height)
+HWND AddGauge(HWND parent, int id, int left, int top, int width, int height,
+              const std::string& name)
 {
-    HWND gauge =
-        AddControl(parent, PROGRESS_CLASSW, "", PBS_SMOOTH, left, top, width, height, id, nullptr);
+    HWND gauge = AddControl(parent, PROGRESS_CLASSW, name, PBS_SMOOTH, left, top, width, height, id,
+                            nullptr);
     ::SendMessageW(gauge, PBM_SETRANGE32, 0, 100);
     ::SetWindowSubclass(gauge, gaugeProcedure, 1, 0);
     return gauge;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <windows.h>
 
 namespace clipvane::winui {
@@ -8,7 +9,10 @@ namespace clipvane::winui {
 // drawn as a black bar filled from the left with the value and "%" centred
 // over it. Values outside are held at the nearest bound; setting the value
 // it holds already draws nothing.
-HWND AddGauge(HWND parent, int id, int left, int top, int width, int height);
+// A screen reader hears `name` and the value (without a name, the label
+// before it in the window's order).
+HWND AddGauge(HWND parent, int id, int left, int top, int width, int height,
+              const std::string& name = {});
 void SetGauge(HWND gauge, int value);
 int GaugeValue(HWND gauge);
 

@@ -1,6 +1,7 @@
 #include "winui/common/speedbutton.h"
 
 #include "platform/windows/wide.h"
+#include "winui/common/accessible.h"
 #include "winui/common/controls.h"
 
 #include <windowsx.h>
@@ -8,14 +9,18 @@
 namespace clipvane::winui {
 
 void SpeedButton::create(HWND parent, int id, const std::string& caption, int left, int top,
-                         int width, int height, HBITMAP glyph, GlyphPlace place, bool bold)
+                         int width, int height, HBITMAP glyph, GlyphPlace place, bool bold,
+                         const std::string& accessibleName)
 {
     m_caption = platform::windows::Wide(caption);
     m_glyph = glyph;
     m_place = place;
     m_font = InterfaceFont(bold);
-    createChild(parent, id, left, top, width, height, 0);
-    ::SetWindowTextW(handle(), m_caption.c_str());
+    createChild(parent, id, left, top, width, height, WS_TABSTOP);
+    // The window's text is what a reader says; the caption is what is drawn.
+    ::SetWindowTextW(
+        handle(),
+        platform::windows::Wide(accessibleName.empty() ? caption : accessibleName).c_str());
 }
 
 void SpeedButton::click()
@@ -67,8 +72,29 @@ LRESULT SpeedButton::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         ::InvalidateRect(handle(), nullptr, FALSE);
         return 0;
     case WM_ENABLE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
         ::InvalidateRect(handle(), nullptr, FALSE);
         return 0;
+    case WM_GETDLGCODE: {
+        // Enter presses the button that has the focus, not the window's
+        // default one; Tab still moves on.
+        const auto* key = reinterpret_cast<const MSG*>(lParam);
+        if (key && key->message == WM_KEYDOWN && key->wParam == VK_RETURN)
+            return DLGC_BUTTON | DLGC_WANTMESSAGE;
+        return DLGC_BUTTON;
+    }
+    case WM_KEYDOWN:
+        if (wParam == VK_SPACE || wParam == VK_RETURN) {
+            click();
+            return 0;
+        }
+        return NativeWindow::handleMessage(message, wParam, lParam);
+    case BM_CLICK: // a reader's press, or a program's
+        click();
+        return 0;
+    case WM_GETOBJECT:
+        return AnswerAccessibleObject(handle(), AccessibleRole::PushButton, wParam, lParam);
     case WM_ERASEBKGND:
         return 1;
     default:
@@ -137,6 +163,12 @@ void SpeedButton::paint(HDC dc)
     ::TextOutW(dc, textLeft + shift, textTop + shift, m_caption.c_str(),
                static_cast<int>(m_caption.size()));
     ::SelectObject(dc, oldFont);
+    if (::GetFocus() == handle()) {
+        RECT focus = area;
+        ::InflateRect(&focus, -3, -3);
+        ::SetTextColor(dc, RGB(0, 0, 0));
+        ::DrawFocusRect(dc, &focus);
+    }
 }
 
 } // namespace clipvane::winui

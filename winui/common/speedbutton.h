@@ -6,9 +6,11 @@
 
 namespace clipvane::winui {
 
-// A flat push button with a picture, worked with the mouse only: it never
-// takes the keyboard focus. A click is told to the parent as WM_COMMAND
-// with BN_CLICKED, as Windows' own buttons do.
+// A flat push button with a picture. A click is told to the parent as
+// WM_COMMAND with BN_CLICKED, as Windows' own buttons do. It is in the Tab
+// order, shows its focus and is pressed with Space or Enter, and a screen
+// reader hears a push button of its caption (or of `accessibleName` where
+// the picture stands alone) that it can press.
 class SpeedButton : public NativeWindow
 {
 public:
@@ -20,7 +22,8 @@ public:
     };
 
     void create(HWND parent, int id, const std::string& caption, int left, int top, int width,
-                int height, HBITMAP glyph, GlyphPlace place, bool bold);
+                int height, HBITMAP glyph, GlyphPlace place, bool bold,
+                const std::string& accessibleName = {});
     // Clicks it as the mouse would (tests, and keyboard-less callers).
     void click();
 

@@ -16,7 +16,8 @@ ProgressWindow::ProgressWindow()
     SizeToText(AddControl(window, L"STATIC", "Current Operation:", SS_NOPREFIX, 8, 32, 94, 13,
                           sLabel1, InterfaceFont()));
     AddGauge(window, sGauge1, 8, 48, 369, 17);
-    AddGauge(window, sGauge2, 8, 96, 369, 17);
+    // Its label comes after it in the layout: it is named for the reader.
+    AddGauge(window, sGauge2, 8, 96, 369, 17, "Total Progress");
     SizeToText(AddControl(window, L"STATIC", "Total Progress:", SS_NOPREFIX, 8, 80, 75, 13, sLabel2,
                           InterfaceFont()));
     m_cancel.create(window, sSpeedButton1, "Cancel", 304, 128, 73, 25, nullptr,
