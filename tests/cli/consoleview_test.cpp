@@ -6,6 +6,7 @@
 
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 
 namespace clipvane {
 namespace {
@@ -26,7 +27,12 @@ public:
     {
         m_first.statusChanged(status);
         m_second.statusChanged(status);
+        if (afterStatus)
+            afterStatus();
     }
+    // Told after both views took a status: what they show then is what
+    // that status made, however short its phase.
+    std::function<void()> afterStatus;
     void jobEnded(const JobEnd& end) override
     {
         m_first.jobEnded(end);
@@ -74,17 +80,15 @@ TEST_F(JobTest, TheCommandLinesEventsComeFromValuesNotFromTheWindowsWords)
     Timer ticker(test::MainExecutor());
     ticker.start(200, true, [&] { job->tick(); });
 
+    QStringList shown;
+    both.afterStatus = [&] {
+        const QString now = progress().operationLabel()->text();
+        if (shown.isEmpty() || shown.back() != now)
+            shown << now;
+    };
     console.beginJob(page("1001"), 0, 1);
     job->start({page("1001"), m_out});
-    QStringList shown;
-    EXPECT_TRUE(test::WaitUntil(
-        [&] {
-            const QString now = progress().operationLabel()->text();
-            if (shown.isEmpty() || shown.back() != now)
-                shown << now;
-            return !job->busy();
-        },
-        60000));
+    EXPECT_TRUE(test::WaitUntil([&] { return !job->busy(); }, 60000));
     progress().setController(&main().job());
     main().jobView().setWording({});
 
