@@ -20,6 +20,9 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     SkinWindow(this);
     ui->sLabel1->adjustSize();
     ui->sLabel2->adjustSize();
+    // A screen reader names each gauge by its label: the operation, the total.
+    ui->sLabel1->setBuddy(ui->sGauge1);
+    ui->sLabel2->setBuddy(ui->sGauge2);
     CentreOnScreen(this);
     connect(ui->sSpeedButton1, &QToolButton::clicked, this,
             [this] { Guarded([this] { cancelJob(); }); });

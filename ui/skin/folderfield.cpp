@@ -28,6 +28,7 @@ FolderField::FolderField(QWidget* parent) : QLineEdit(parent), m_button(new QToo
     m_button->setFocusPolicy(Qt::NoFocus);
     m_button->setCursor(Qt::ArrowCursor);
     m_button->setToolTip(QStringLiteral("Choose the output folder (Alt+Down)"));
+    m_button->setAccessibleName(QStringLiteral("Browse"));
     connect(m_button, &QToolButton::clicked, this, [this] { Guarded([this] { browse(); }); });
 }
 

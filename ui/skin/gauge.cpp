@@ -1,12 +1,60 @@
 #include "ui/skin/gauge.h"
 
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <algorithm>
 
 namespace clipvane {
 
+namespace {
+
+// What a screen reader hears of a gauge: a progress bar, named by its label
+// (the label's buddy), whose value is the percent.
+class GaugeAccessible : public QAccessibleWidget, public QAccessibleValueInterface
+{
+public:
+    explicit GaugeAccessible(QWidget* gauge) : QAccessibleWidget(gauge, QAccessible::ProgressBar) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return gauge()->text();
+        return QAccessibleWidget::text(kind);
+    }
+    QVariant currentValue() const override { return gauge()->progress(); }
+    void setCurrentValue(const QVariant&) override {} // shown, never set by the reader
+    QVariant maximumValue() const override { return 100; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    const Gauge* gauge() const { return static_cast<const Gauge*>(widget()); }
+};
+
+QAccessibleInterface* GaugeAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("clipvane::Gauge") && object && object->isWidgetType())
+        return new GaugeAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 Gauge::Gauge(QWidget* parent) : QWidget(parent)
 {
+    // Once for the program: the factory serves every gauge.
+    static const bool installed = [] {
+        QAccessible::installFactory(GaugeAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -18,6 +66,10 @@ bool Gauge::setProgress(int value)
         return false;
     m_progress = value;
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent changed(this, m_progress);
+        QAccessible::updateAccessibility(&changed);
+    }
     return true;
 }
 

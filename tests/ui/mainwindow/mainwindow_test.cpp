@@ -10,6 +10,7 @@
 #include "ui/skin/folderfield.h"
 #include "ui/skin/skin.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -80,11 +81,11 @@ TEST_F(MainWindowTest, EveryControlIsInItsPlaceWithItsTextAndFont)
 
     const ControlCase controls[] = {
         {"Image1", {8, 8, 314, 54}, nullptr, false, false},
-        {"sSpeedButton2", {336, 8, 57, 49}, "Help", false, false},
+        {"sSpeedButton2", {336, 8, 57, 49}, "Help", false, true},
         {"sLabel1", {8, 72, 102, 13}, "MySpaceTV URL:", true, false},
         {"sEdit1", {8, 88, 385, 21}, "", false, true},
         {"sLabel2", {8, 112, 340, 13}, nullptr, false, false},
-        {"sSpeedButton1", {280, 144, 113, 35}, "Start", true, false},
+        {"sSpeedButton1", {280, 144, 113, 35}, "Start", true, true},
         {"sLabel4", {8, 154, 52, 13}, "Save as:", true, false},
         {"sComboBox1", {64, 150, 121, 21}, nullptr, false, true},
         {"sLabel3", {8, 184, 82, 13}, "Output Folder:", true, false},
@@ -116,6 +117,23 @@ TEST_F(MainWindowTest, EveryControlIsInItsPlaceWithItsTextAndFont)
     EXPECT_GT(child<QLineEdit>(form.get(), "sEdit1")->maxLength(), 1000000);
 }
 
+// What a screen reader hears of the picture buttons.
+TEST_F(MainWindowTest, AScreenReaderHearsThePictureButtonsByTheirWords)
+{
+    auto form = makeWindow();
+    const std::pair<const char*, const char*> buttons[] = {
+        {"sSpeedButton1", "Start"}, {"sSpeedButton2", "Help"}, {"BrowseButton", "Browse"}};
+    for (const auto& [name, heard] : buttons) {
+        SCOPED_TRACE(name);
+        QWidget* button = form->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr);
+        QAccessibleInterface* object = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->role(), QAccessible::Button);
+        EXPECT_EQ(object->text(QAccessible::Name), QString::fromLatin1(heard));
+    }
+}
+
 TEST_F(MainWindowTest, ExampleLineShowsItsAmpersandAsAPlainCharacter)
 {
     auto form = makeWindow();
@@ -129,7 +147,7 @@ TEST_F(MainWindowTest, ExampleLineShowsItsAmpersandAsAPlainCharacter)
     EXPECT_TRUE(label->wordWrap());
 }
 
-TEST_F(MainWindowTest, TabCycleIsAddressFormatCheckBoxFolder)
+TEST_F(MainWindowTest, TabCycleReachesEveryControlTheButtonsIncluded)
 {
     auto form = makeWindow();
     form->show();
@@ -138,12 +156,13 @@ TEST_F(MainWindowTest, TabCycleIsAddressFormatCheckBoxFolder)
 
     child<QWidget>(form.get(), "sEdit1")->setFocus();
     QStringList order;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 7; ++i) {
         order << QApplication::focusWidget()->objectName();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     EXPECT_EQ(order.join(QLatin1Char(',')),
-              QStringLiteral("sEdit1,sComboBox1,sCheckBox1,sDirectoryEdit1,sEdit1"));
+              QStringLiteral("sEdit1,sSpeedButton1,sComboBox1,sCheckBox1,sDirectoryEdit1,"
+                             "sSpeedButton2,sEdit1"));
 }
 
 TEST_F(MainWindowTest, TheSaveAsChoiceIsMadeByKeyboardAndKeptBetweenRuns)

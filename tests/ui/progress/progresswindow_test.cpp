@@ -7,6 +7,8 @@
 #include "ui/progress/progresswindow.h"
 #include "ui/skin/gauge.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
@@ -14,6 +16,43 @@
 
 namespace clipvane {
 namespace {
+
+// What a screen reader hears of the window's drawn controls.
+TEST(ProgressWindow, AScreenReaderHearsTheGaugesByTheirLabelsWithTheirValues)
+{
+    ProgressWindow window;
+    window.setOperation(QStringLiteral("Downloading..."));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    struct Case
+    {
+        const char* name;
+        QAccessible::Role role;
+        const char* heard;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"sGauge1", QAccessible::ProgressBar, "Downloading...", "42%"},
+        {"sGauge2", QAccessible::ProgressBar, "Total Progress:", "7%"},
+        {"sSpeedButton1", QAccessible::Button, "Cancel", ""},
+    };
+    window.findChild<Gauge*>(QStringLiteral("sGauge1"))->setProgress(42);
+    window.findChild<Gauge*>(QStringLiteral("sGauge2"))->setProgress(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* widget = window.findChild<QWidget*>(QString::fromLatin1(c.name));
+        ASSERT_NE(widget, nullptr);
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(heard, nullptr);
+        EXPECT_EQ(heard->role(), c.role);
+        EXPECT_EQ(heard->text(QAccessible::Name), QString::fromLatin1(c.heard));
+        if (c.role == QAccessible::ProgressBar) {
+            EXPECT_EQ(heard->text(QAccessible::Value), QString::fromLatin1(c.value));
+            ASSERT_NE(heard->valueInterface(), nullptr);
+            EXPECT_EQ(heard->valueInterface()->maximumValue().toInt(), 100);
+        }
+    }
+}
 
 TEST(ProgressWindow, LayoutTextsAndARefusedClose)
 {
@@ -51,7 +90,8 @@ TEST(ProgressWindow, LayoutTextsAndARefusedClose)
             EXPECT_EQ(w->property("text").toString(), QString::fromLatin1(c.text));
         }
     }
-    EXPECT_EQ(window.cancelButton()->focusPolicy(), Qt::NoFocus);
+    // Reached with Tab, as every button is; a click leaves the focus where it was.
+    EXPECT_EQ(window.cancelButton()->focusPolicy(), Qt::TabFocus);
     EXPECT_TRUE(window.titleLabel()->alignment() & Qt::AlignHCenter);
 
     window.show();
