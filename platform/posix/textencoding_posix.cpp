@@ -1,6 +1,7 @@
 #include "platform/textencoding.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <iconv.h>
 
 namespace clipvane::platform {
@@ -8,7 +9,8 @@ namespace clipvane::platform {
 Result<std::string> DecodeText(const std::string& bytes, const std::string& encoding)
 {
     const iconv_t converter = ::iconv_open("UTF-8", encoding.c_str());
-    if (converter == reinterpret_cast<iconv_t>(-1))
+    // iconv_open says "no" with the all-ones handle.
+    if (reinterpret_cast<std::intptr_t>(converter) == -1)
         return Failure{"Unsupported encoding " + encoding, EINVAL};
     std::string text;
     std::string input = bytes;
