@@ -119,15 +119,9 @@ void FfmpegConversion::besideEnded()
 
 void FfmpegConversion::finishBeside()
 {
-    const ConverterRunner& converter = m_tools.converter;
-    const bool convertedWell =
-        m_cancelled ||
-        ConvertedAsItSays({converter.exitCode(), converter.stoppedByRunner(),
-                           platform::FileExists(convertedPath()), &converter.output()});
+    const bool convertedWell = m_cancelled || convertedAsItSays();
     m_beside = Beside::Over;
-    for (const std::shared_ptr<PipeFeed>& feed : m_feeds)
-        feed->stop();
-    m_feeds.clear();
+    stopFeeds();
     if (!convertedWell) {
         convertAgain();
         return;
@@ -158,10 +152,22 @@ void FfmpegConversion::dropBeside()
         m_tools.converter.setEvents({});
         m_tools.converter.stop();
     }
+    stopFeeds();
+    m_sourceSeconds = -1;
+}
+
+void FfmpegConversion::stopFeeds()
+{
     for (const std::shared_ptr<PipeFeed>& feed : m_feeds)
         feed->stop();
     m_feeds.clear();
-    m_sourceSeconds = -1;
+}
+
+bool FfmpegConversion::convertedAsItSays() const
+{
+    const ConverterRunner& converter = m_tools.converter;
+    return ConvertedAsItSays({converter.exitCode(), converter.stoppedByRunner(),
+                              platform::FileExists(convertedPath()), &converter.output()});
 }
 
 void FfmpegConversion::start(const ConversionInput& input)
@@ -263,11 +269,7 @@ void FfmpegConversion::converterEnded()
 {
     if (phase() != ConversionPhase::Converting && phase() != ConversionPhase::Starting)
         return;
-    const ConverterRunner& converter = m_tools.converter;
-    if (m_probingBeside &&
-        (m_cancelled ||
-         !ConvertedAsItSays({converter.exitCode(), converter.stoppedByRunner(),
-                             platform::FileExists(convertedPath()), &converter.output()}))) {
+    if (m_probingBeside && (m_cancelled || !convertedAsItSays())) {
         m_probe.stop();
         m_probingBeside = false;
     }
@@ -285,16 +287,14 @@ void FfmpegConversion::measure()
         end({ConversionEnd::Kind::Cancelled, {}, {}});
         return;
     }
-    const ConverterRunner& converter = m_tools.converter;
-    if (!ConvertedAsItSays({converter.exitCode(), converter.stoppedByRunner(),
-                            platform::FileExists(convertedPath()), &converter.output()})) {
+    if (!convertedAsItSays()) {
         end(failure());
         return;
     }
     // A file that ffmpeg says it wrote is measured before it is called done:
     // by ffmpeg's own count of the clip's time it wrote when that reaches the
     // source's end, else by reading the file.
-    if (m_sourceSeconds > 0 && LastsAsLong(converter.timeSeconds(), m_sourceSeconds)) {
+    if (m_sourceSeconds > 0 && LastsAsLong(m_tools.converter.timeSeconds(), m_sourceSeconds)) {
         end({ConversionEnd::Kind::Converted, {}, convertedPath()});
         return;
     }

@@ -69,6 +69,9 @@ private:
     // What ffmpeg made beside the download is not whole: the download is
     // converted the usual way.
     void convertAgain();
+    void stopFeeds();
+    // The converter's own report of its run, with its file there.
+    bool convertedAsItSays() const;
 
     void probed(const Result<MediaStreams>& streams);
     void sourceProbed(const Result<MediaStreams>& streams);
