@@ -23,6 +23,19 @@ public:
     {
         Output, // standard output, and standard error when merged
         Errors, // standard error, when kept apart
+        // What the child writes on its descriptor 4, when it was given the
+        // message pipe.
+        Messages,
+    };
+    struct Options
+    {
+        bool mergeErrors = false;
+        // A second pair of pipes beside the standard ones: the child reads
+        // what `sendMessages` writes on its descriptor 3 and writes on its
+        // descriptor 4 what arrives as Channel::Messages (a browser's
+        // debugging pipe). On Windows the descriptors are those of the
+        // child's C runtime.
+        bool messagePipe = false;
     };
     struct Events
     {
@@ -38,6 +51,9 @@ public:
     [[nodiscard]] static Result<std::unique_ptr<ChildProcess>>
     start(Executor& executor, const std::string& program, const std::vector<std::string>& arguments,
           bool mergeErrors, Events events);
+    [[nodiscard]] static Result<std::unique_ptr<ChildProcess>>
+    start(Executor& executor, const std::string& program, const std::vector<std::string>& arguments,
+          const Options& options, Events events);
 
     // Stops the child and all it started if they still run, and waits for
     // its output to end; nothing it posted runs after that. It may be
@@ -49,6 +65,11 @@ public:
     // Ends the child and everything it started, at once; `ended` follows
     // once the system has taken it back.
     void stop();
+    // Writes `bytes` whole to the child's descriptor 3 (given the message
+    // pipe); fails once the child no longer reads it.
+    [[nodiscard]] Result<void> sendMessages(std::string_view bytes);
+    // The child's descriptor 3 ends: a browser takes it as the sign to quit.
+    void closeMessages();
     // The system's id of the child (the leader of its group).
     std::int64_t id() const;
     bool running() const;

@@ -60,6 +60,8 @@ struct ChildProcess::Body
     pid_t pid = -1;
     int output = -1; // read ends of the pipes
     int errors = -1;
+    int messagesIn = -1;  // what the child writes on its descriptor 4
+    int messagesOut = -1; // the child's descriptor 3, written by us
     std::thread reader;
     std::atomic<bool> reaped{false};
 
@@ -68,12 +70,15 @@ struct ChildProcess::Body
     // The reader's thread: every byte, then the end.
     void read()
     {
-        std::array<pollfd, 2> fds{};
+        std::array<pollfd, 3> fds{};
         std::array<char, std::size_t{64} * 1024> buffer{};
         int open = 0;
         fds[0] = {output, POLLIN, 0};
         fds[1] = {errors, POLLIN, 0};
-        open = (output >= 0) + (errors >= 0);
+        fds[2] = {messagesIn, POLLIN, 0};
+        open = (output >= 0) + (errors >= 0) + (messagesIn >= 0);
+        static constexpr std::array<Channel, 3> kChannels = {Channel::Output, Channel::Errors,
+                                                             Channel::Messages};
         while (open > 0) {
             if (::poll(fds.data(), fds.size(), -1) < 0) {
                 if (errno == EINTR)
@@ -88,12 +93,12 @@ struct ChildProcess::Body
                     continue;
                 if (n <= 0) {
                     // Closed at once: a child kept after its end holds nothing open.
-                    CloseQuietly(i == 0 ? output : errors);
+                    CloseQuietly(i == 0 ? output : i == 1 ? errors : messagesIn);
                     fds[i].fd = -1;
                     --open;
                     continue;
                 }
-                const Channel channel = i == 0 ? Channel::Output : Channel::Errors;
+                const Channel channel = kChannels[i];
                 executor.post(lifeline.guard(
                     [this, channel,
                      bytes = std::string(buffer.data(), static_cast<std::size_t>(n))] {
@@ -127,6 +132,8 @@ ChildProcess::~ChildProcess()
         m_body->reader.join();
     CloseQuietly(m_body->output);
     CloseQuietly(m_body->errors);
+    CloseQuietly(m_body->messagesIn);
+    CloseQuietly(m_body->messagesOut);
 }
 
 Result<std::unique_ptr<ChildProcess>> ChildProcess::start(Executor& executor,
@@ -134,6 +141,17 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(Executor& executor,
                                                           const std::vector<std::string>& arguments,
                                                           bool mergeErrors, Events events)
 {
+    Options options;
+    options.mergeErrors = mergeErrors;
+    return start(executor, program, arguments, options, std::move(events));
+}
+
+Result<std::unique_ptr<ChildProcess>> ChildProcess::start(Executor& executor,
+                                                          const std::string& program,
+                                                          const std::vector<std::string>& arguments,
+                                                          const Options& options, Events events)
+{
+    const bool mergeErrors = options.mergeErrors;
     const std::string path = ProgramPath(program);
     if (path.empty())
         return Failure{"Cannot start \"" + program + "\". No such file or directory", ENOENT};
@@ -149,11 +167,34 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(Executor& executor,
     int err[2] = {-1, -1};
     // A pipe that tells the parent whether exec failed: closed by exec.
     int exec[2] = {-1, -1};
+    // The message pipe's child ends, kept above 4 so that putting them in
+    // place as 3 and 4 overwrites neither.
+    int toChild[2] = {-1, -1};
+    int fromChild[2] = {-1, -1};
+    int childReads = -1;
+    int childWrites = -1;
+    auto closeMessagePipe = [&] {
+        for (int* fd : {&toChild[0], &toChild[1], &fromChild[0], &fromChild[1], &childReads,
+                        &childWrites})
+            CloseQuietly(*fd);
+    };
+    if (options.messagePipe &&
+        (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0 ||
+         (childReads = ::fcntl(toChild[0], F_DUPFD_CLOEXEC, 10)) < 0 ||
+         (childWrites = ::fcntl(fromChild[1], F_DUPFD_CLOEXEC, 10)) < 0)) {
+        const int error = errno;
+        closeMessagePipe();
+        return Failure{std::string("Cannot start \"") + program + "\". " + std::strerror(error),
+                       error};
+    }
+    CloseQuietly(toChild[0]);
+    CloseQuietly(fromChild[1]);
     if (::pipe2(out, O_CLOEXEC) != 0 || (!mergeErrors && ::pipe2(err, O_CLOEXEC) != 0) ||
         ::pipe2(exec, O_CLOEXEC) != 0) {
         const int error = errno;
         for (int* fd : {&out[0], &out[1], &err[0], &err[1], &exec[0], &exec[1]})
             CloseQuietly(*fd);
+        closeMessagePipe();
         return Failure{std::string("Cannot start \"") + program + "\". " + std::strerror(error),
                        error};
     }
@@ -177,6 +218,10 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(Executor& executor,
             ::dup2(nullInput, 0);
         ::dup2(out[1], 1);
         ::dup2(mergeErrors ? out[1] : err[1], 2);
+        if (childReads >= 0) {
+            ::dup2(childReads, 3);
+            ::dup2(childWrites, 4);
+        }
         ::execve(path.c_str(), argv.data(), environ);
         const int error = errno;
         (void)!::write(exec[1], &error, sizeof error);
@@ -188,9 +233,12 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(Executor& executor,
     CloseQuietly(out[1]);
     CloseQuietly(err[1]);
     CloseQuietly(exec[1]);
+    CloseQuietly(childReads);
+    CloseQuietly(childWrites);
     if (pid < 0) {
         for (int* fd : {&out[0], &err[0], &exec[0]})
             CloseQuietly(*fd);
+        closeMessagePipe();
         return Failure{std::string("Cannot start \"") + program + "\". " + std::strerror(forkError),
                        forkError};
     }
@@ -206,6 +254,7 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(Executor& executor,
         ::waitpid(pid, &status, 0);
         CloseQuietly(out[0]);
         CloseQuietly(err[0]);
+        closeMessagePipe();
         return Failure{std::string("Cannot start \"") + program + "\". " + std::strerror(execError),
                        execError};
     }
@@ -214,6 +263,8 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(Executor& executor,
     body->pid = pid;
     body->output = out[0];
     body->errors = err[0];
+    body->messagesIn = fromChild[0];
+    body->messagesOut = toChild[1];
     Body* b = body.get();
     body->reader = std::thread([b] { b->read(); });
     return std::unique_ptr<ChildProcess>(new ChildProcess(std::move(body)));
@@ -223,6 +274,47 @@ void ChildProcess::stop()
 {
     if (m_body->pid > 0 && !m_body->reaped)
         ::kill(-m_body->pid, SIGKILL);
+}
+
+Result<void> ChildProcess::sendMessages(std::string_view bytes)
+{
+    if (m_body->messagesOut < 0)
+        return Failure{"The child's message pipe is closed.", EPIPE};
+    // A child that has gone raises SIGPIPE at this thread: held back, the
+    // failure is this write's alone.
+    sigset_t pipeSignal;
+    sigset_t before;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    int error = 0;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(m_body->messagesOut, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EPIPE;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (error == EPIPE) {
+        const timespec none{0, 0};
+        while (sigtimedwait(&pipeSignal, nullptr, &none) == SIGPIPE) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (error != 0)
+        return Failure{std::string("The child no longer reads its messages. ") +
+                           std::strerror(error),
+                       error};
+    return {};
+}
+
+void ChildProcess::closeMessages()
+{
+    CloseQuietly(m_body->messagesOut);
 }
 
 std::int64_t ChildProcess::id() const

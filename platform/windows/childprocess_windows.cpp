@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <thread>
 #include <windows.h>
 
@@ -80,8 +81,11 @@ struct ChildProcess::Body
     DWORD pid = 0;
     HANDLE output = nullptr; // read ends of the pipes
     HANDLE errors = nullptr;
+    HANDLE messagesIn = nullptr;  // what the child writes on its descriptor 4
+    HANDLE messagesOut = nullptr; // the child's descriptor 3, written by us
     std::thread reader;
     std::thread errorReader;
+    std::thread messageReader;
     std::atomic<bool> reaped{false};
 
     Body(Executor& e, Events ev) : executor(e), events(std::move(ev)) {}
@@ -107,6 +111,8 @@ struct ChildProcess::Body
         pump(output, Channel::Output);
         if (errorReader.joinable())
             errorReader.join();
+        if (messageReader.joinable())
+            messageReader.join();
         ::WaitForSingleObject(process, INFINITE);
         DWORD code = 1;
         ::GetExitCodeProcess(process, &code);
@@ -128,8 +134,12 @@ ChildProcess::~ChildProcess()
         m_body->reader.join();
     if (m_body->errorReader.joinable())
         m_body->errorReader.join();
+    if (m_body->messageReader.joinable())
+        m_body->messageReader.join();
     closeQuietly(m_body->output);
     closeQuietly(m_body->errors);
+    closeQuietly(m_body->messagesIn);
+    closeQuietly(m_body->messagesOut);
     closeQuietly(m_body->process);
     closeQuietly(m_body->job);
 }
@@ -139,6 +149,17 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(Executor& executor,
                                                           const std::vector<std::string>& arguments,
                                                           bool mergeErrors, Events events)
 {
+    Options options;
+    options.mergeErrors = mergeErrors;
+    return start(executor, program, arguments, options, std::move(events));
+}
+
+Result<std::unique_ptr<ChildProcess>> ChildProcess::start(Executor& executor,
+                                                          const std::string& program,
+                                                          const std::vector<std::string>& arguments,
+                                                          const Options& options, Events events)
+{
+    const bool mergeErrors = options.mergeErrors;
     const std::wstring path = programPath(program);
     if (path.empty() || ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
         return cannotStart(program, ERROR_FILE_NOT_FOUND);
@@ -151,14 +172,21 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(Executor& executor,
 
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
+    // The message pipe: the child reads toChildRead as its descriptor 3 and
+    // writes fromChildWrite as its descriptor 4.
+    HANDLE toChildRead = nullptr, toChildWrite = nullptr;
+    HANDLE fromChildRead = nullptr, fromChildWrite = nullptr;
     HANDLE nullInput = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                      &inheritable, OPEN_EXISTING, 0, nullptr);
     auto closeAll = [&] {
-        for (HANDLE* h : {&outRead, &outWrite, &errRead, &errWrite, &nullInput})
+        for (HANDLE* h : {&outRead, &outWrite, &errRead, &errWrite, &nullInput, &toChildRead,
+                          &toChildWrite, &fromChildRead, &fromChildWrite})
             closeQuietly(*h);
     };
     if (!::CreatePipe(&outRead, &outWrite, &inheritable, 0) ||
-        (!mergeErrors && !::CreatePipe(&errRead, &errWrite, &inheritable, 0))) {
+        (!mergeErrors && !::CreatePipe(&errRead, &errWrite, &inheritable, 0)) ||
+        (options.messagePipe && (!::CreatePipe(&toChildRead, &toChildWrite, &inheritable, 0) ||
+                                 !::CreatePipe(&fromChildRead, &fromChildWrite, &inheritable, 0)))) {
         const DWORD error = ::GetLastError();
         closeAll();
         return cannotStart(program, error);
@@ -167,10 +195,20 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(Executor& executor,
     ::SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
     if (errRead)
         ::SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+    if (toChildWrite)
+        ::SetHandleInformation(toChildWrite, HANDLE_FLAG_INHERIT, 0);
+    if (fromChildRead)
+        ::SetHandleInformation(fromChildRead, HANDLE_FLAG_INHERIT, 0);
 
     // Only these handles pass to the child, whatever another thread has open.
-    HANDLE passed[3] = {nullInput, outWrite, mergeErrors ? outWrite : errWrite};
-    const DWORD passedCount = mergeErrors ? 2 : 3;
+    HANDLE passed[5] = {nullInput, outWrite};
+    DWORD passedCount = 2;
+    if (!mergeErrors)
+        passed[passedCount++] = errWrite;
+    if (options.messagePipe) {
+        passed[passedCount++] = toChildRead;
+        passed[passedCount++] = fromChildWrite;
+    }
     SIZE_T attributeSize = 0;
     ::InitializeProcThreadAttributeList(nullptr, 1, 0, &attributeSize);
     std::string attributeBytes(attributeSize, '\0');
@@ -189,6 +227,26 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(Executor& executor,
     startup.StartupInfo.hStdError = mergeErrors ? outWrite : errWrite;
     if (listed)
         startup.lpAttributeList = attributes;
+    // The C runtime's inherited descriptors, in the block its start-up code
+    // reads: their count, a flag byte each, then a handle each. 0 to 2 are
+    // left to the standard handles above.
+    std::string descriptors;
+    if (options.messagePipe) {
+        constexpr int kCount = 5;
+        constexpr unsigned char kOpenPipe = 0x01 | 0x08; // FOPEN | FPIPE
+        descriptors.assign(sizeof(int) + kCount + kCount * sizeof(HANDLE), '\0');
+        char* at = descriptors.data();
+        std::memcpy(at, &kCount, sizeof(int));
+        at += sizeof(int);
+        const unsigned char flags[kCount] = {0, 0, 0, kOpenPipe, kOpenPipe};
+        std::memcpy(at, flags, kCount);
+        at += kCount;
+        const HANDLE handles[kCount] = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE,
+                                        INVALID_HANDLE_VALUE, toChildRead, fromChildWrite};
+        std::memcpy(at, handles, sizeof handles);
+        startup.StartupInfo.cbReserved2 = static_cast<WORD>(descriptors.size());
+        startup.StartupInfo.lpReserved2 = reinterpret_cast<LPBYTE>(descriptors.data());
+    }
 
     PROCESS_INFORMATION info{};
     const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT |
@@ -201,6 +259,8 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(Executor& executor,
     closeQuietly(outWrite);
     closeQuietly(errWrite);
     closeQuietly(nullInput);
+    closeQuietly(toChildRead);
+    closeQuietly(fromChildWrite);
     if (!started) {
         closeAll();
         return cannotStart(program, startError);
@@ -226,9 +286,13 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(Executor& executor,
     body->job = job;
     body->output = outRead;
     body->errors = errRead;
+    body->messagesIn = fromChildRead;
+    body->messagesOut = toChildWrite;
     Body* b = body.get();
     if (errRead)
         body->errorReader = std::thread([b] { b->pump(b->errors, Channel::Errors); });
+    if (fromChildRead)
+        body->messageReader = std::thread([b] { b->pump(b->messagesIn, Channel::Messages); });
     body->reader = std::thread([b] { b->read(); });
     return std::unique_ptr<ChildProcess>(new ChildProcess(std::move(body)));
 }
@@ -241,6 +305,30 @@ void ChildProcess::stop()
         ::TerminateJobObject(m_body->job, kStoppedStatus);
     else
         ::TerminateProcess(m_body->process, kStoppedStatus);
+}
+
+Result<void> ChildProcess::sendMessages(std::string_view bytes)
+{
+    std::size_t done = 0;
+    while (m_body->messagesOut && done < bytes.size()) {
+        DWORD n = 0;
+        if (!::WriteFile(m_body->messagesOut, bytes.data() + done,
+                         static_cast<DWORD>(bytes.size() - done), &n, nullptr) ||
+            n == 0) {
+            const DWORD error = ::GetLastError();
+            return Failure{"The child no longer reads its messages. " + windows::SystemText(error),
+                           windows::ErrorNumberOf(error)};
+        }
+        done += n;
+    }
+    if (!m_body->messagesOut)
+        return Failure{"The child's message pipe is closed.", EPIPE};
+    return {};
+}
+
+void ChildProcess::closeMessages()
+{
+    closeQuietly(m_body->messagesOut);
 }
 
 std::int64_t ChildProcess::id() const

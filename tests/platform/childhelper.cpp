@@ -6,6 +6,8 @@
 //   parent         starts "sleep" of its own, says that child's id, then waits a minute
 //   take PATH [N]  reads the file PATH to its end (or N bytes), says "<bytes> <sum>"
 //   hold PATH      opens the file PATH, says "open", and reads nothing for a minute
+//   messages       echoes what arrives on descriptor 3 to descriptor 4, "<" and ">"
+//                  around each chunk, to the end of 3; then says the bytes it read
 #include "platform/terminal.h"
 
 #include <chrono>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -118,6 +121,30 @@ int main(int argc, char* argv[])
         }
         std::fclose(file);
         std::printf("%llu %llu\n", bytes, sum);
+        return 0;
+    }
+    if (what == "messages") {
+        char chunk[4096];
+        long total = 0;
+        for (;;) {
+#ifdef _WIN32
+            const int n = ::_read(3, chunk, sizeof chunk);
+#else
+            const auto n = ::read(3, chunk, sizeof chunk);
+#endif
+            if (n <= 0)
+                break;
+            total += static_cast<long>(n);
+            const std::string echoed = "<" + std::string(chunk, static_cast<std::size_t>(n)) + ">";
+#ifdef _WIN32
+            if (::_write(4, echoed.data(), static_cast<unsigned>(echoed.size())) < 0)
+                return 5;
+#else
+            if (::write(4, echoed.data(), echoed.size()) < 0)
+                return 5;
+#endif
+        }
+        std::printf("%ld\n", total);
         return 0;
     }
     if (what == "parent") {

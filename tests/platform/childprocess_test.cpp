@@ -126,6 +126,51 @@ TEST(ChildProcess, AMissingProgramIsAFailureNotAChild)
     }
 }
 
+TEST(ChildProcess, TheMessagePipeCarriesBothWaysAndItsEndEndsTheChild)
+{
+    LoopExecutor loop;
+    std::string messages;
+    std::string output;
+    int status = -1;
+    ChildProcess::Events events;
+    events.output = [&](ChildProcess::Channel channel, std::string_view bytes) {
+        if (channel == ChildProcess::Channel::Messages) {
+            messages.append(bytes);
+            if (messages.find("second") != std::string::npos)
+                loop.quit();
+        } else {
+            output.append(bytes);
+        }
+    };
+    events.ended = [&](int s) {
+        status = s;
+        loop.quit();
+    };
+    ChildProcess::Options options;
+    options.messagePipe = true;
+    auto child = ChildProcess::start(loop, CLIPVANE_TEST_CHILD, {"messages"}, options, events);
+    ASSERT_TRUE(child.ok()) << child.errorText();
+    // A message larger than a pipe holds at once, with a NUL inside.
+    const std::string first = std::string(200000, 'x') + std::string(1, '\0');
+    ASSERT_TRUE(child.value()->sendMessages(first).ok());
+    ASSERT_TRUE(child.value()->sendMessages("second").ok());
+    loop.run(); // until "second" came back
+    std::string unwrapped;
+    for (const char c : messages)
+        if (c != '<' && c != '>')
+            unwrapped += c;
+    EXPECT_EQ(unwrapped, first + "second");
+    child.value()->closeMessages();
+    loop.run(); // until the end
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(output, std::to_string(first.size() + 6) + "\n");
+    EXPECT_FALSE(child.value()->sendMessages("late").ok()) << "the pipe was closed";
+
+    // A child started without the pipe reads nothing there and fails its write.
+    const ChildRun plain = RunHelper({"messages"}, true);
+    EXPECT_EQ(plain.output, "0\n");
+}
+
 TEST(ChildProcess, AStopEndsTheChildAndWhatItStarted)
 {
     LoopExecutor loop;
