@@ -35,6 +35,8 @@ std::string OperationText(const JobStatus& status)
         return "Current process.";
     case JobStep::LookingUp:
         return "Getting information...";
+    case JobStep::PlayingPage:
+        return "Playing the page...";
     case JobStep::DownloadStarting:
         return "Downloading... (" + std::to_string(status.bytesDone.value_or(0)) + " of " +
                std::to_string(status.bytesExpected) + " b)";
@@ -193,6 +195,8 @@ void ConsoleJobView::statusChanged(const JobStatus& status)
     if (m_style == Style::Json) {
         if (!before || PhaseOf(before->step) != PhaseOf(status.step))
             json(JsonEvent("phase", {{"phase", JsonString(PhaseName(PhaseOf(status.step)))}}));
+        if (status.step == JobStep::PlayingPage && (!before || before->step != status.step))
+            json(JsonEvent("playing", {}));
         // The placeholder before the page has been read is no title.
         if (titleChanged && status.title)
             json(JsonEvent("title", {{"title", JsonString(*status.title)}}));
@@ -276,6 +280,8 @@ int ExitStatusFor(JobOutcome outcome)
         return 11;
     case JobOutcome::ProtectedStream:
         return 12;
+    case JobOutcome::NoBrowserEngine:
+        return 13;
     case JobOutcome::TempFolderUnusable:
     case JobOutcome::Failed:
         return 1;

@@ -47,6 +47,7 @@ constexpr ResolutionEnd kResolutionEnds[] = {
     {ResolveFailure::CertificateRefused, JobOutcome::CertificateRefused, nullptr},
     {ResolveFailure::LiveStream, JobOutcome::LiveStream, nullptr},
     {ResolveFailure::ProtectedStream, JobOutcome::ProtectedStream, nullptr},
+    {ResolveFailure::NoBrowserEngine, JobOutcome::NoBrowserEngine, nullptr},
 };
 
 // The job's stage during each phase of its conversion.
@@ -86,6 +87,10 @@ JobController::JobController(Executor& executor, JobView& view, std::unique_ptr<
             m_job.title = *title;
         m_status.title = m_job.title;
         setGauges(50, 15);
+    };
+    events.pagePlaying = [this] {
+        m_status.step = JobStep::PlayingPage;
+        publish();
     };
     events.resolved = [this](const Resolution& resolution) {
         guarded([this, &resolution] { resolutionEnded(resolution); });

@@ -16,6 +16,7 @@ enum class JobOutcome
     CertificateRefused, // a secure site's certificate was not trusted
     LiveStream,         // an HLS stream that is not finished
     ProtectedStream,    // a stream that is encrypted for a player alone, or has gaps
+    NoBrowserEngine,    // the page plays only in a browser, and no engine could be run
     PlaylistUnreadable, // the playlist document was rejected
     DownloadFailed,
     ConversionFailed,

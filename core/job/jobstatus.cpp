@@ -9,6 +9,7 @@ JobPhase PhaseOf(JobStep step)
     switch (step) {
     case JobStep::Starting:
     case JobStep::LookingUp:
+    case JobStep::PlayingPage:
         return JobPhase::Resolving;
     case JobStep::DownloadStarting:
     case JobStep::Downloading:

@@ -22,6 +22,7 @@ enum class JobStep
 {
     Starting,         // nothing asked yet, or the maker's host is being asked
     LookingUp,        // the host answered: the page, the playlist, the stream's length
+    PlayingPage,      // the page named no clip: a browser engine plays it
     DownloadStarting, // the stream is asked for; its announced length is known
     Downloading,      // bytes are arriving
     Converting,       // the converter has described the clip and works on it

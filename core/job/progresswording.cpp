@@ -33,6 +33,8 @@ std::string ProgressWording::operation(const JobStatus& status) const
         return starting;
     case JobStep::LookingUp:
         return lookingUp;
+    case JobStep::PlayingPage:
+        return playingPage;
     case JobStep::DownloadStarting:
         return filled(downloadStarting, std::to_string(status.bytesDone.value_or(0)),
                       std::to_string(status.bytesExpected));

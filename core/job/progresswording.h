@@ -14,6 +14,7 @@ struct ProgressWording
 {
     std::string starting = "Current process.";
     std::string lookingUp = "Getting information...";
+    std::string playingPage = "Playing the page...";
     // "%1" and "%2": the bytes so far and the bytes announced.
     std::string downloadStarting = "Downloading... (%1 of %2 b)";
     std::string downloading = "Downloading... (%1 of %2)"; // in kilobytes

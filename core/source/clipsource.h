@@ -40,6 +40,7 @@ enum class ResolveFailure
     CertificateRefused, // a secure site's certificate was not trusted; see message
     LiveStream,         // an HLS stream that is not finished; see message
     ProtectedStream,    // encrypted for a player alone, or with gaps; see message
+    NoBrowserEngine,    // the page plays only in a browser, and none could be run; see message
     Unexpected,         // what no site expects (out of memory); see message
 };
 
@@ -65,6 +66,8 @@ public:
     // Page, sequence and playlist are done; `title` is the page's, if read.
     virtual void linkLookedUp(const std::optional<std::string>& title) = 0;
     virtual void lengthQueryStarting() = 0;
+    // The page named no clip: a browser engine is playing it.
+    virtual void pagePlaying() {}
 };
 
 // A video site: turns the address of one of its pages into a clip. A second

@@ -1,5 +1,6 @@
 #include "core/source/pageclips.h"
 
+#include "core/browser/pageplayer.h"
 #include "core/net/webfetch.h"
 #include "core/source/webpagesource.h"
 
@@ -18,6 +19,55 @@ PageClip::Kind kindOfAnswer(const FetchedDocument& answer, const std::string& ad
     if (type.find("dash") != std::string::npos || answer.body.find("<MPD") != std::string::npos)
         return PageClip::Kind::Dash;
     return PageClip::Kind::File;
+}
+
+// The clips a browser engine saw the page ask for or show, when its markup
+// named none: playlists and manifests, what its document names, then files.
+void AddPlayedClips(ClipListing& listing, const std::string& at, const StopFlag* stop)
+{
+    const StopFlag never{0};
+    const PlayedPage played = PlayPage(at, stop ? *stop : never);
+    if (played.outcome != PlayedPage::Outcome::Played) {
+        listing.message = played.message;
+        return;
+    }
+    if (played.protectedPlayback) {
+        listing.message = kProtectedMessage;
+        return;
+    }
+    const std::string playedAt = played.address.empty() ? at : played.address;
+    const PageFindings shown = FindPageMedia(played.document, playedAt, "utf-8");
+    if (!shown.title.empty())
+        listing.title = shown.title;
+    auto add = [&listing](PageClip clip) {
+        const bool listed =
+            std::any_of(listing.clips.begin(), listing.clips.end(),
+                        [&](const PageClip& c) { return c.address == clip.address; });
+        if (!listed && clip.kind != PageClip::Kind::Player) {
+            clip.from = "browser";
+            listing.clips.push_back(std::move(clip));
+        }
+    };
+    auto clipOf = [](const PlayedMedia& seen) {
+        PageClip clip;
+        clip.address = seen.address;
+        clip.kind = seen.kind == PlayedKind::Hls    ? PageClip::Kind::Hls
+                    : seen.kind == PlayedKind::Dash ? PageClip::Kind::Dash
+                                                    : PageClip::Kind::File;
+        return clip;
+    };
+    const std::size_t first = listing.clips.size();
+    for (const PlayedMedia& seen : played.media) {
+        if (seen.kind != PlayedKind::File)
+            add(clipOf(seen));
+    }
+    for (const PageClip& clip : shown.clips)
+        add(clip);
+    for (const PlayedMedia& seen : played.media) {
+        if (seen.kind == PlayedKind::File)
+            add(clipOf(seen));
+    }
+    listing.main = listing.clips.size() > first ? first : listing.clips.size();
 }
 
 } // namespace
@@ -107,6 +157,9 @@ ClipListing ListPageClips(const std::string& pageAddress, const StopFlag* stop)
         listing.main = firstEmbedded;
     else
         listing.main = listing.clips.size();
+    // Nothing a job could save in the markup: what the page plays in a browser.
+    if (listing.main == listing.clips.size() && !(stop && stop->load() == 1))
+        AddPlayedClips(listing, at, stop);
     return listing;
 }
 

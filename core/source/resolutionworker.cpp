@@ -30,6 +30,14 @@ public:
         });
     }
 
+    void pagePlaying() override
+    {
+        post([](const ResolutionEvents& e) {
+            if (e.pagePlaying)
+                e.pagePlaying();
+        });
+    }
+
     void post(std::function<void(const ResolutionEvents&)> call)
     {
         ResolutionWorker& w = m_worker;

@@ -18,6 +18,7 @@ struct ResolutionEvents
     std::function<void()> connectionChecked;
     std::function<void(const std::optional<std::string>& title)> linkLookedUp;
     std::function<void()> lengthQueryStarting;
+    std::function<void()> pagePlaying;
     std::function<void(const Resolution& resolution)> resolved;
 };
 

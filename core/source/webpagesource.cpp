@@ -1,5 +1,6 @@
 #include "core/source/webpagesource.h"
 
+#include "core/browser/pageplayer.h"
 #include "core/net/weburl.h"
 #include "core/source/dashmanifest.h"
 #include "core/source/pagemedia.h"
@@ -246,9 +247,62 @@ Resolution WebPageSource::resolveFrom(const std::string& pageAddress, FetchedDoc
         }
     }
 
-    const RequestProfile mediaRequest = BrowserMediaRequest(share, referer);
-    const std::optional<Media> media =
+    RequestProfile mediaRequest = BrowserMediaRequest(share, referer);
+    std::optional<Media> media =
         direct ? direct : FirstMedia(candidates, mediaRequest, stop, certificateProblem);
+    // Nothing in the markup, here or in its players: the page may build its
+    // player in its scripts. A browser engine plays it and says what it asked for.
+    if (!media && candidates.empty() && !direct && page.status < 400 && stop.load() != 1) {
+        progress.pagePlaying();
+        PlayedPage played = PlayPage(at, stop);
+        switch (played.outcome) {
+        case PlayedPage::Outcome::NoEngine:
+        case PlayedPage::Outcome::EngineFailed:
+            if (!title.empty())
+                result.title = CleanTitle(title);
+            result.failure = ResolveFailure::NoBrowserEngine;
+            result.message = played.message;
+            return result;
+        case PlayedPage::Outcome::Stopped:
+            result.failure = ResolveFailure::NoVideoLink;
+            return result;
+        case PlayedPage::Outcome::Played:
+            break;
+        }
+        if (played.protectedPlayback) {
+            result.failure = ResolveFailure::ProtectedStream;
+            result.message = kProtectedMessage;
+            return result;
+        }
+        const std::string playedAt = played.address.empty() ? at : played.address;
+        const PageFindings shown = FindPageMedia(played.document, playedAt, "utf-8");
+        if (!shown.title.empty())
+            title = shown.title;
+        // Playlists and manifests first: the files a page fetched may be a
+        // player's pieces; then what its document names; then the files.
+        std::string mediaReferer = playedAt;
+        for (const PlayedMedia& seen : played.media) {
+            if (seen.kind != PlayedKind::File) {
+                if (candidates.empty() && !seen.referer.empty())
+                    mediaReferer = seen.referer;
+                candidates.push_back(seen.address);
+            }
+        }
+        candidates.insert(candidates.end(), shown.media.begin(), shown.media.end());
+        for (const PlayedMedia& seen : played.media) {
+            if (seen.kind == PlayedKind::File) {
+                if (candidates.empty() && !seen.referer.empty())
+                    mediaReferer = seen.referer;
+                candidates.push_back(seen.address);
+            }
+        }
+        // Asked for as the engine asked: its cookies, its name, its Referer.
+        share->addCookieLines(played.cookieLines);
+        mediaRequest = BrowserMediaRequest(share, mediaReferer);
+        if (!played.userAgent.empty())
+            mediaRequest.userAgent = played.userAgent;
+        media = FirstMedia(candidates, mediaRequest, stop, certificateProblem);
+    }
     if (title.empty() && media)
         title = FileNameOf(media->address);
     if (!title.empty())

@@ -174,8 +174,8 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(Executor& executor,
     int childReads = -1;
     int childWrites = -1;
     auto closeMessagePipe = [&] {
-        for (int* fd : {&toChild[0], &toChild[1], &fromChild[0], &fromChild[1], &childReads,
-                        &childWrites})
+        for (int* fd :
+             {&toChild[0], &toChild[1], &fromChild[0], &fromChild[1], &childReads, &childWrites})
             CloseQuietly(*fd);
     };
     if (options.messagePipe &&
@@ -306,9 +306,8 @@ Result<void> ChildProcess::sendMessages(std::string_view bytes)
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (error != 0)
-        return Failure{std::string("The child no longer reads its messages. ") +
-                           std::strerror(error),
-                       error};
+        return Failure{
+            std::string("The child no longer reads its messages. ") + std::strerror(error), error};
     return {};
 }
 

@@ -185,8 +185,9 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(Executor& executor,
     };
     if (!::CreatePipe(&outRead, &outWrite, &inheritable, 0) ||
         (!mergeErrors && !::CreatePipe(&errRead, &errWrite, &inheritable, 0)) ||
-        (options.messagePipe && (!::CreatePipe(&toChildRead, &toChildWrite, &inheritable, 0) ||
-                                 !::CreatePipe(&fromChildRead, &fromChildWrite, &inheritable, 0)))) {
+        (options.messagePipe &&
+         (!::CreatePipe(&toChildRead, &toChildWrite, &inheritable, 0) ||
+          !::CreatePipe(&fromChildRead, &fromChildWrite, &inheritable, 0)))) {
         const DWORD error = ::GetLastError();
         closeAll();
         return cannotStart(program, error);

@@ -671,6 +671,8 @@ Response Server::answer(const RecordedRequest& request)
             response = sharedFile(path.substr(9));
         } else if (path.rfind("/web/", 0) == 0) {
             response = webPage(request);
+        } else if (path.rfind("/played/", 0) == 0) {
+            response = playedPage(request);
         } else if (path.rfind("/media/", 0) == 0) {
             const std::string name = path.substr(7);
             response.body = mediaBytes(name);

@@ -208,6 +208,8 @@ private:
     Response servicePage(const Clip& clip) const;
     // Pages of today's web under /web/, each naming its video one way.
     Response webPage(const RecordedRequest& request);
+    // Pages whose players only scripts build (playedpages.cpp).
+    Response playedPage(const RecordedRequest& request);
     Response hlsAnswer(const RecordedRequest& request);
     Response dashAnswer(const RecordedRequest& request);
     std::string dashFolder(const std::string& kind);

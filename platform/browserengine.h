@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/result.h"
+
+#include <string>
+#include <vector>
+
+namespace clipvane::platform {
+
+// Where a Chromium-family browser engine may be installed on this system,
+// the most fitting first: on Linux the headless shell, then full browsers;
+// on Windows the Edge or Chrome the registry's App Paths name, then their
+// usual folders. The paths may not exist.
+std::vector<std::string> BrowserEngineCandidates();
+
+// Whether an engine's own sandbox can work for this process: on Linux it
+// refuses to start as root.
+bool BrowserSandboxPossible();
+
+// A new, empty folder only this user can reach, in the system's place for
+// temporary files; `prefix` starts its name.
+[[nodiscard]] Result<std::string> MakeTemporaryFolder(const std::string& prefix);
+
+// Removes a folder and everything in it; links inside are removed, never
+// followed. What cannot be removed stays, unreported.
+void RemoveFolderTree(const std::string& path);
+
+} // namespace clipvane::platform

@@ -1,0 +1,67 @@
+#include "platform/browserengine.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ftw.h>
+#include <unistd.h>
+
+namespace clipvane::platform {
+
+std::vector<std::string> BrowserEngineCandidates()
+{
+    std::vector<std::string> found;
+    // The headless shell first: a tenth of a browser's start-up, no window
+    // system needed.
+    for (const char* name : {"chromium-headless-shell", "chrome-headless-shell", "chromium",
+                             "chromium-browser", "google-chrome", "google-chrome-stable"}) {
+        const char* path = std::getenv("PATH");
+        std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+        std::size_t start = 0;
+        while (start <= folders.size()) {
+            const std::size_t end = std::min(folders.find(':', start), folders.size());
+            if (end > start)
+                found.push_back(folders.substr(start, end - start) + "/" + name);
+            start = end + 1;
+        }
+    }
+    // Debian's wrapper scripts aside, the programs themselves.
+    found.emplace_back("/usr/lib/chromium/chromium-headless-shell");
+    found.emplace_back("/usr/lib/chromium/chromium");
+    return found;
+}
+
+bool BrowserSandboxPossible()
+{
+    return ::geteuid() != 0;
+}
+
+Result<std::string> MakeTemporaryFolder(const std::string& prefix)
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        const int error = errno;
+        return Failure{"No temporary folder can be made. " + std::string(std::strerror(error)),
+                       error};
+    }
+    return pattern;
+}
+
+void RemoveFolderTree(const std::string& path)
+{
+    if (path.empty())
+        return;
+    ::nftw(
+        path.c_str(),
+        [](const char* entry, const struct stat*, int type, struct FTW*) {
+            if (type == FTW_DP)
+                ::rmdir(entry);
+            else
+                ::unlink(entry);
+            return 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
+}
+
+} // namespace clipvane::platform
