@@ -13,6 +13,10 @@ namespace clipvane::platform {
 // usual folders. The paths may not exist.
 std::vector<std::string> BrowserEngineCandidates();
 
+// What a user without an engine is told: what this system lacks, and what
+// to install.
+const char* MissingBrowserEngineMessage();
+
 // Whether an engine's own sandbox can work for this process: on Linux it
 // refuses to start as root.
 bool BrowserSandboxPossible();

@@ -18,6 +18,7 @@ add_library(clipvane_core_tests OBJECT
   ${tests}/core/job/progressmath_test.cpp
   ${tests}/core/job/jobcontroller_test.cpp
   ${tests}/core/net/weburl_test.cpp
+  ${tests}/core/browser/pageplayer_test.cpp
   ${tests}/core/settings/outputfolder_test.cpp
   ${tests}/core/settings/inifile_test.cpp
   ${tests}/core/source/servicehosts_test.cpp
@@ -40,19 +41,25 @@ target_include_directories(clipvane_core_tests PUBLIC ${tests})
 # The child the child-process contract starts, built for the same system.
 add_executable(clipvane_test_child ${tests}/platform/childhelper.cpp)
 target_link_libraries(clipvane_test_child PRIVATE clipvane_platform)
-add_dependencies(clipvane_core_tests clipvane_test_child)
+# A browser engine that plays scripted pages over the same pipe.
+add_executable(clipvane_fake_engine ${tests}/core/browser/fakeengine.cpp)
+# The JSON library comes with the core, as the program has it.
+target_link_libraries(clipvane_fake_engine PRIVATE clipvane_core)
+add_dependencies(clipvane_core_tests clipvane_test_child clipvane_fake_engine)
 target_link_libraries(clipvane_core_tests PUBLIC clipvane_core clipvane_cli_view nnn_dialect)
 if(WIN32)
   target_link_libraries(clipvane_core_tests PUBLIC gtest)
   target_compile_definitions(clipvane_core_tests PRIVATE
     CLIPVANE_SHARED="Z:${CMAKE_SOURCE_DIR}/../shared"
     CLIPVANE_TEST_MEDIA="Z:${CMAKE_BINARY_DIR}/test-media"
-    CLIPVANE_TEST_CHILD="Z:$<TARGET_FILE:clipvane_test_child>")
+    CLIPVANE_TEST_CHILD="Z:$<TARGET_FILE:clipvane_test_child>"
+    CLIPVANE_TEST_FAKE_ENGINE="Z:$<TARGET_FILE:clipvane_fake_engine>")
 else()
   target_link_libraries(clipvane_core_tests PUBLIC GTest::gtest clipvane_standin)
   target_compile_definitions(clipvane_core_tests PRIVATE
     CLIPVANE_SHARED="${CMAKE_SOURCE_DIR}/../shared"
     CLIPVANE_TEST_MEDIA="${CMAKE_BINARY_DIR}/test-media"
-    CLIPVANE_TEST_CHILD="$<TARGET_FILE:clipvane_test_child>")
+    CLIPVANE_TEST_CHILD="$<TARGET_FILE:clipvane_test_child>"
+    CLIPVANE_TEST_FAKE_ENGINE="$<TARGET_FILE:clipvane_fake_engine>")
 endif()
 clipvane_check_no_toolkit(clipvane_core_tests)

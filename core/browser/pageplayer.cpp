@@ -444,17 +444,6 @@ std::string FindBrowserEngine()
     return {};
 }
 
-std::string NoEngineMessage()
-{
-#ifdef _WIN32
-    return "Error: This page plays its video only in a browser, and neither Microsoft Edge nor "
-           "Google Chrome was found. Install one of them and try again.";
-#else
-    return "Error: This page plays its video only in a browser. Install the browser engine "
-           "(the package chromium-headless-shell) and try again.";
-#endif
-}
-
 PlayedPage PlayPage(const std::string& address, const StopFlag& stop, const PlayBounds& bounds)
 {
     PlayedPage result;
@@ -465,7 +454,7 @@ PlayedPage PlayPage(const std::string& address, const StopFlag& stop, const Play
     const std::string engine = FindBrowserEngine();
     if (engine.empty()) {
         result.outcome = PlayedPage::Outcome::NoEngine;
-        result.message = NoEngineMessage();
+        result.message = platform::MissingBrowserEngineMessage();
         return result;
     }
     Player player(address, stop, bounds);

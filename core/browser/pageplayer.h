@@ -58,9 +58,6 @@ struct PlayBounds
 // exists; empty when there is none.
 std::string FindBrowserEngine();
 
-// The words for a page that needs an engine on a system without one.
-std::string NoEngineMessage();
-
 // Loads `address` (http or https) in a fresh headless engine with a profile
 // of its own, scripts on, sound muted and autoplay allowed, and watches what
 // the page and its frames request until it has shown a clip and gone quiet,

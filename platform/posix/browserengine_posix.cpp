@@ -31,6 +31,12 @@ std::vector<std::string> BrowserEngineCandidates()
     return found;
 }
 
+const char* MissingBrowserEngineMessage()
+{
+    return "Error: This page plays its video only in a browser. Install the browser engine (the "
+           "package chromium-headless-shell) and try again.";
+}
+
 bool BrowserSandboxPossible()
 {
     return ::geteuid() != 0;

@@ -65,6 +65,12 @@ std::vector<std::string> BrowserEngineCandidates()
     return found;
 }
 
+const char* MissingBrowserEngineMessage()
+{
+    return "Error: This page plays its video only in a browser, and neither Microsoft Edge nor "
+           "Google Chrome was found. Install one of them and try again.";
+}
+
 bool BrowserSandboxPossible()
 {
     return true;
