@@ -128,6 +128,10 @@ int ListClips(const std::vector<std::string>& addresses, bool json)
                 !listing.message.empty() ? listing.message : JobController::kLinkError;
             const int pageStatus = listing.certificate
                                        ? ExitStatusFor(JobOutcome::CertificateRefused)
+                                   : listing.refusal == ResolveFailure::NoBrowserEngine
+                                       ? ExitStatusFor(JobOutcome::NoBrowserEngine)
+                                   : listing.refusal == ResolveFailure::ProtectedStream
+                                       ? ExitStatusFor(JobOutcome::ProtectedStream)
                                    : !listing.read && !listing.message.empty()
                                        ? ExitStatusFor(JobOutcome::NoConnection)
                                        : ExitStatusFor(JobOutcome::NoVideoLink);

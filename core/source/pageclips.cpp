@@ -29,10 +29,13 @@ void AddPlayedClips(ClipListing& listing, const std::string& at, const StopFlag*
     const PlayedPage played = PlayPage(at, stop ? *stop : never);
     if (played.outcome != PlayedPage::Outcome::Played) {
         listing.message = played.message;
+        if (played.outcome != PlayedPage::Outcome::Stopped)
+            listing.refusal = ResolveFailure::NoBrowserEngine;
         return;
     }
     if (played.protectedPlayback) {
         listing.message = kProtectedMessage;
+        listing.refusal = ResolveFailure::ProtectedStream;
         return;
     }
     const std::string playedAt = played.address.empty() ? at : played.address;

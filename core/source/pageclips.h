@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/net/internet.h"
+#include "core/source/clipsource.h"
 #include "core/source/pagemedia.h"
 
 #include <cstddef>
@@ -17,6 +18,9 @@ struct ClipListing
     bool read = false;        // the page was read (a film's own address counts)
     bool certificate = false; // not read: a secure site's certificate was not trusted
     std::string message;      // why not, where more can be said than "no video link"
+    // Read, but without a clip for a reason of its own: the page plays only
+    // in a browser and none could be run, or it asked for protected playback.
+    ResolveFailure refusal = ResolveFailure::None;
     std::string title;
     std::vector<PageClip> clips;
     // The clip a job takes: the first the page names in the job's order

@@ -187,12 +187,23 @@ while IFS='|' read -r path want message; do
     fail "$path: status $status (wanted $want): $(cat "$session/errors")"
   fi
 done <<'CASES'
-/web/article.html|4|Error: Cant get and check video link.
+/web/article.html|13|neither Microsoft Edge nor Google Chrome was found. Install one of them and try again.
 /hls/live/index.m3u8|11|Error: This is a live stream; only finished videos can be saved.
 /hls/skd/index.m3u8|12|Error: This video is protected and cannot be saved.
 /dash/list/live.mpd|11|Error: This is a live stream; only finished videos can be saved.
 /dash/list/protected.mpd|12|Error: This video is protected and cannot be saved.
 CASES
+
+# A page without a film in its markup is played by an engine that speaks
+# the debugging pipe (here the tests' fake one): the launcher and the pipe
+# of the Windows build, in the real program.
+CLIPVANE_BROWSER="Z:$here/build-win/bin/clipvane_fake_engine.exe" cli "$base/web/article.html"
+if [ "$status" = 4 ] && grep -qF "Error: Cant get and check video link." "$session/errors" &&
+  grep -qF "Playing the page..." "$session/errors"; then
+  pass "a page played by an engine over its pipe"
+else
+  fail "the engine's pipe: status $status: $(cat "$session/errors")"
+fi
 
 # Titles Windows refuses as names are saved under names it accepts.
 titled() { printf '%s/web/titled.html?t=%s' "$base" "$(printf '%s' "$1" | od -An -tx1 | tr -d ' \n')"; }

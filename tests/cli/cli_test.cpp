@@ -137,7 +137,12 @@ protected:
             const auto close = stat.rfind(')');
             const bool zombie =
                 close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
-            left += !zombie && cmdline.find(m_root.string()) != std::string::npos;
+            // A browser engine's helpers name nothing of ours on their
+            // command line, but keep the HOME the program was given.
+            const std::string environment = Contents(entry.path() / "environ");
+            left += !zombie &&
+                    (cmdline.find(m_root.string()) != std::string::npos ||
+                     environment.find("HOME=" + (m_root / "home").string()) != std::string::npos);
         }
         return left;
     }
@@ -334,6 +339,63 @@ TEST_F(CliTest, AKilledProgramTakesItsConverterAlong)
     while (processesLeft() > 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(20ms);
     EXPECT_EQ(processesLeft(), 0) << "nnn.exe or its ffmpeg outlived the program that started them";
+}
+
+TEST_F(CliTest, PagesThatOnlyPlayInABrowserAreSavedAndListed)
+{
+    const std::vector<std::string> pages = {m_server.address("/played/cloud.html"),
+                                            m_server.address("/played/app.html")};
+    EXPECT_EQ(run({"--json", "--format", "original", pages[0], pages[1], "-o", outFolder()}), 0)
+        << err();
+    // Each page said it was being played, between its start and its title.
+    for (const std::string title : {"Cloud player clip", "A single-page app's film"}) {
+        SCOPED_TRACE(title);
+        const auto playing = out().find("{\"event\":\"playing\"}");
+        const auto titled = out().find("{\"event\":\"title\",\"title\":\"" + title + "\"}");
+        EXPECT_NE(playing, std::string::npos) << out();
+        EXPECT_NE(titled, std::string::npos) << out();
+        EXPECT_TRUE(fs::exists(m_root / "out" / (title + ".mp4")));
+    }
+    EXPECT_EQ(run({"--list", pages[1]}), 0) << err();
+    EXPECT_EQ(out(), m_server.address("/played/signed/manifest.mpd?token=t7") +
+                         "  dash, from browser  (saved by default)\n");
+    EXPECT_EQ(processesLeft(), 0);
+
+    // Without an engine: what to install, with a status of its own.
+    ::setenv("CLIPVANE_BROWSER", "none", 1);
+    const int status = run({pages[0], outFolder()});
+    ::unsetenv("CLIPVANE_BROWSER");
+    EXPECT_EQ(status, 13);
+    EXPECT_NE(err().find("Error: This page plays its video only in a browser. Install the browser "
+                         "engine (the package chromium-headless-shell) and try again.\n"),
+              std::string::npos)
+        << err();
+}
+
+TEST_F(CliTest, AKilledOrInterruptedProgramTakesItsBrowserEngineAlong)
+{
+    // The page's API holds its answer: the engine waits inside the page.
+    m_server.setFault("/played/api/v2/media/c42", {clipvane::standin::Fault::Held});
+    for (const int signal : {SIGINT, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        const int held = m_server.heldAnswers();
+        const pid_t job = start({m_server.address("/played/cloud.html"), outFolder()});
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (m_server.heldAnswers() == held && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_GT(m_server.heldAnswers(), held) << err();
+        EXPECT_NE(out().find("Playing the page..."), std::string::npos) << out();
+        ASSERT_GT(processesLeft(), 1) << "the program and its engine run";
+        ::kill(job, signal);
+        EXPECT_EQ(wait(job, 10s), signal == SIGINT ? 130 : 128 + SIGKILL);
+        // Killed, the program cleans nothing up: the engine must notice by itself.
+        const auto gone = std::chrono::steady_clock::now() + 10s;
+        while (processesLeft() > 0 && std::chrono::steady_clock::now() < gone)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(processesLeft(), 0) << "an engine process outlived the program";
+        EXPECT_TRUE(outEmpty());
+    }
+    m_server.clearOverrides();
 }
 
 TEST_F(CliTest, ControlCharactersFromOutsideAreWrittenOut)

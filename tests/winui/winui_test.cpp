@@ -593,13 +593,16 @@ TEST_F(JobTest, ThePagesClipsAreOfferedAndTheChosenOneBecomesTheAddress)
     });
     EXPECT_EQ(main().address(), b + "/media/clip.webm");
 
-    // A page without clips says so, and nothing can be chosen.
+    // A page without clips says so, and nothing can be chosen: here, with
+    // no Edge or Chrome to play it, what to install.
     main().setAddress(b + "/web/article.html");
     const ChooserAnswer none = answerChooser(main(), [](ClipChooser& chooser) {
         ::SendMessageW(chooser.handle(), WM_COMMAND, IDOK, 0); // Enter: nothing to take
         ::SendMessageW(chooser.handle(), WM_CLOSE, 0, 0);
     });
-    EXPECT_EQ(none.status, "Error: Cant get and check video link.");
+    EXPECT_EQ(none.status,
+              "Error: This page plays its video only in a browser, and neither Microsoft Edge "
+              "nor Google Chrome was found. Install one of them and try again.");
     EXPECT_TRUE(none.lines.empty());
     EXPECT_FALSE(none.okEnabled);
     EXPECT_EQ(main().address(), b + "/web/article.html");

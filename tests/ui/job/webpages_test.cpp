@@ -107,11 +107,12 @@ TEST_F(WebPagesTest, PagesWithoutAFilmEndWithTheLinkError)
         EXPECT_EQ(main().job().lastEnd().outcome, JobOutcome::NoVideoLink);
         EXPECT_TRUE(outputFiles().isEmpty());
     }
-    // A page that embeds itself is read once and asked for once more at most.
+    // A page that embeds itself is read once and asked for once more at
+    // most; the browser engine loads it once more, and never inside itself.
     server().clearRequests();
     (void)run(server().address("/web/self.html"));
     const std::vector<std::string> paths = served(server());
-    EXPECT_LE(std::count(paths.begin(), paths.end(), "/web/self.html"), 2);
+    EXPECT_LE(std::count(paths.begin(), paths.end(), "/web/self.html"), 3);
 }
 
 TEST_F(WebPagesTest, HttpsIsVerifiedAgainstTheTrustedAuthorities)
