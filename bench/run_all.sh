@@ -7,7 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 # ./run builds the programs alone; the benchmarks' own tools are built here.
 cmake --build "$build" --parallel 2 --target clipvane-cli clipvane-standin nnn \
-  clipvane-bench-download clipvane-bench-convert clipvane-bench-page >/dev/null
+  clipvane-bench-download clipvane-bench-convert clipvane-bench-page clipvane-bench-engine >/dev/null
 work="$(mktemp -d /tmp/clipvane-bench.XXXXXX)"
 pids=()
 cleanup() {
@@ -345,6 +345,35 @@ plain=$(peak_of --format original "$direct" -o "$work/peak")
 segmented=$(peak_of --format original "$master" -o "$work/peak")
 extra=$(awk -v s="$segmented" -v p="$plain" 'BEGIN {printf "%.1f", (s - p) / 1024}')
 row "HLS: peak memory above a plain link's job" "$extra MB (${segmented} vs ${plain} kB)" "<= 32 MB" "$(verdict "$extra" 32 "<=")"
+
+# 9. Pages that play only in a browser: the engine's start, the page's load
+# and scripts, the first clip seen, and its shut-down, five turns a page.
+# A page with its clip in its markup never starts the engine: its job takes
+# as long with the engine installed as without.
+if [ -n "$(CLIPVANE_BROWSER= "$build/bin/clipvane-bench-engine" 1 "$base/played/protected.html" 2>/dev/null)" ]; then
+  for page in cloud frame app; do
+    result="$("$build/bin/clipvane-bench-engine" 5 "$base/played/$page.html")"
+    first=$(sed -n 's/.*first_ms=\([0-9-]*\)\/\([0-9-]*\).*/\1 ms, worst \2/p' <<<"$result")
+    whole=$(sed -n 's/.*whole_ms=\([0-9-]*\)\/.*/\1/p' <<<"$result")
+    worst=$(sed -n 's/.*whole_ms=[0-9-]*\/\([0-9-]*\).*/\1/p' <<<"$result")
+    row "engine, $page page: first clip seen (median)" "$first" "-" "-"
+    row "engine, $page page: whole, shut down (median)" "${whole} ms, worst ${worst}" "<= 2000 ms" "$(verdict "$whole" 2000 "<=")"
+  done
+  with=(); without=()
+  for _ in 1 2 3 4 5; do
+    rm -rf "$work/markup"; mkdir -p "$work/markup"
+    s=$(now); HOME="$work/home" "$work/bin/clipvane-cli" --format original "$base/web/video.html" -o "$work/markup" >/dev/null 2>&1; e=$(now)
+    with+=("$(elapsed "$s" "$e")")
+    rm -rf "$work/markup"; mkdir -p "$work/markup"
+    s=$(now); HOME="$work/home" CLIPVANE_BROWSER=none "$work/bin/clipvane-cli" --format original "$base/web/video.html" -o "$work/markup" >/dev/null 2>&1; e=$(now)
+    without+=("$(elapsed "$s" "$e")")
+  done
+  mw=$(median "${with[@]}"); mo=$(median "${without[@]}")
+  r=$(awk -v a="$mw" -v b="$mo" 'BEGIN {printf "%.2f", a / b}')
+  row "markup page's job: engine installed / not" "$r (${mw}s vs ${mo}s)" "<= 1.05" "$(verdict "$r" 1.05 "<=")"
+else
+  row "engine" "not installed" "-" "-"
+fi
 
 echo "Command: bench/run_all.sh $build"
 echo "Machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo), $(uname -sr); $(date -u +%Y-%m-%d)"

@@ -17,6 +17,8 @@ trap cleanup EXIT
 deb="$(ls "$build"/clipvane_1.0_*.deb)"
 echo "package: $(basename "$deb")"
 dpkg-deb -f "$deb" Depends
+[ "$(dpkg-deb -f "$deb" Recommends)" = "chromium-headless-shell" ] ||
+  { echo "the package does not recommend the browser engine" >&2; exit 1; }
 lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' || true
 lintian --fail-on error "$deb" >/dev/null 2>&1 || { echo "lintian found errors" >&2; exit 1; }
 
@@ -34,7 +36,7 @@ for _ in $(seq 100); do [ -s "$work/hosts.ini" ] && break; sleep 0.1; done
 base="$(head -1 "$work/standin.log" | sed 's/^Listening on //')"
 mkdir -p "$work/home" "$work/out"
 pages=("$base/video/play?vid=1001&fr=cv" "$base/web/og.html" "$base/web/jsonld.html"
-  "$base/web/embed.html" "$base/media/clip.mp4")
+  "$base/web/embed.html" "$base/media/clip.mp4" "$base/played/cloud.html")
 HOME="$work/home" XDG_CONFIG_HOME= XDG_CACHE_HOME= XDG_DATA_HOME= \
   "$root/usr/bin/clipvane-cli" "${pages[@]}" -o "$work/out" >"$work/job.log" 2>&1 ||
   { cat "$work/job.log" >&2; exit 1; }

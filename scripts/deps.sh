@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcurl4-openssl-dev libxml2-dev libssl-dev openssl ca-certificates nlohmann-json3-dev
   ffmpeg libgtest-dev
+  chromium-headless-shell
   fonts-liberation2
   xvfb xdotool imagemagick
   clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 python3 curl

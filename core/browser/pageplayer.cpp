@@ -211,6 +211,7 @@ private:
             if (const auto at = agent.find("HeadlessChrome"); at != std::string::npos)
                 agent.replace(at, 14, "Chrome");
             m_result.userAgent = agent;
+            m_result.milestones.engineReady = sinceStart();
         });
         call("Browser.setDownloadBehavior", {{"behavior", "deny"}}, {});
         call("Target.setDiscoverTargets", {{"discover", true}}, {});
@@ -289,6 +290,8 @@ private:
             if (!kind || !m_seen.insert(url).second)
                 return;
             m_result.media.push_back(PlayedMedia{url, *kind, asked.referer});
+            if (m_result.media.size() == 1)
+                m_result.milestones.firstMedia = sinceStart();
         } else if (method == "Network.dataReceived") {
             m_lastRequest = Clock::now();
         } else if (method == "Network.loadingFinished" || method == "Network.loadingFailed") {
@@ -362,6 +365,7 @@ private:
             return;
         m_finishing = true;
         m_finishingSince = Clock::now();
+        m_result.milestones.pageDone = sinceStart();
         call("Runtime.evaluate",
              {{"expression", "document.documentElement ? document.documentElement.outerHTML : ''"},
               {"returnByValue", true}},
@@ -378,6 +382,11 @@ private:
                           m_engine->closeMessages();
                       });
              });
+    }
+
+    double sinceStart() const
+    {
+        return std::chrono::duration<double, std::milli>(Clock::now() - m_started).count();
     }
 
     void broken(const std::string& why)

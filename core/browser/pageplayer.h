@@ -39,6 +39,15 @@ struct PlayedPage
     std::string userAgent; // as the engine sent it
     // The cookies the page was given, in the Netscape cookie-file form.
     std::vector<std::string> cookieLines;
+    // Milliseconds from the engine's start: it answered, the first clip was
+    // seen, the page was done with (-1: never).
+    struct Milestones
+    {
+        double engineReady = -1;
+        double firstMedia = -1;
+        double pageDone = -1;
+    };
+    Milestones milestones;
 };
 
 // The bounds of one page's playing.

@@ -65,8 +65,8 @@ protected:
             const auto close = stat.rfind(')');
             const bool zombie =
                 close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
-            if (!zombie && Contents(entry.path() / "environ").find(m_temp.string()) !=
-                               std::string::npos)
+            if (!zombie &&
+                Contents(entry.path() / "environ").find(m_temp.string()) != std::string::npos)
                 ++left;
         }
         return left;
