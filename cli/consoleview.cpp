@@ -13,6 +13,8 @@ const char* const kJsonEvents =
     "  {\"event\":\"start\",\"address\":A,\"index\":N,\"count\":N}   a job begins (index from 1)\n"
     "  {\"event\":\"title\",\"title\":T}                  the clip's title as the page gave it\n"
     "  {\"event\":\"phase\",\"phase\":P}                  resolving, downloading or converting\n"
+    "  {\"event\":\"playing\"}                          the page names no clip: a browser\n"
+    "                                               engine plays it\n"
     "  {\"event\":\"progress\",\"operation\":T,\"step\":N,\"total\":N,\"bytes\":N}\n"
     "                                               the gauges in percent, bytes downloaded\n"
     "  {\"event\":\"saved\",\"address\":A,\"path\":F,\"format\":W}   the file is in the folder\n"

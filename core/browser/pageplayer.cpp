@@ -229,22 +229,27 @@ private:
                               return;
                           }
                           m_session = attached.value("sessionId", "");
-                          prepare(m_session, true, [this] { navigate(); });
+                          prepare(m_session, [this] { navigate(); });
                       });
              });
     }
 
     // What every page and frame of ours is watched with.
-    void prepare(const std::string& session, bool top, std::function<void()> then)
+    void prepare(const std::string& session, std::function<void()> then)
     {
         call("Network.enable", Json::object(), session);
+        // Only the web: no local file, no browser page, no other protocol.
+        call("Network.setBlockedURLs",
+             {{"urls",
+               {"file:*", "ftp:*", "chrome:*", "chrome-extension:*", "chrome-untrusted:*",
+                "devtools:*", "filesystem:*", "view-source:*"}}},
+             session);
         if (!m_result.userAgent.empty())
             call("Network.setUserAgentOverride", {{"userAgent", m_result.userAgent}}, session);
         call("Runtime.enable", Json::object(), session);
         call("Runtime.addBinding", {{"name", kProtectedBinding}}, session);
         call("Page.enable", Json::object(), session);
         call("Page.addScriptToEvaluateOnNewDocument", {{"source", kWatchKeyRequests}}, session);
-        (void)top;
         // Frames of other sites run in processes of their own: watched too,
         // held until they are.
         call("Target.setAutoAttach",
@@ -317,7 +322,7 @@ private:
                 call("Runtime.runIfWaitingForDebugger", Json::object(), inner);
             };
             if (type == "iframe" || type == "page")
-                prepare(inner, false, resume);
+                prepare(inner, resume);
             else
                 resume();
         } else if (method == "Target.targetCreated") {
@@ -349,11 +354,12 @@ private:
             }
             return;
         }
-        if (since(m_started) > m_bounds.mostMilliseconds)
-            finish();
-        else if (!m_result.media.empty() && since(m_lastRequest) > m_bounds.quietMilliseconds)
-            finish();
-        else if (m_loaded && since(m_lastRequest) > m_bounds.idleMilliseconds)
+        const bool outOfTime = since(m_started) > m_bounds.mostMilliseconds;
+        // A clip seen and the page quiet: its player has what it wanted.
+        const bool quietWithClip =
+            !m_result.media.empty() && since(m_lastRequest) > m_bounds.quietMilliseconds;
+        const bool idle = m_loaded && since(m_lastRequest) > m_bounds.idleMilliseconds;
+        if (outOfTime || quietWithClip || idle)
             finish();
     }
 

@@ -152,10 +152,26 @@ protected:
             const QList<QByteArray> fields = text.mid(close + 2).split(' ');
             held.children += fields.size() > 1 && fields[1] == QByteArray::fromStdString(self);
         }
-        for ([[maybe_unused]] const auto& fd : fs::directory_iterator("/proc/self/fd"))
-            ++held.descriptors;
-        for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task"))
-            ++held.threads;
+        // Qt's painting hands large fills to worker threads of its own, an
+        // event descriptor each, that end by themselves after half a minute
+        // idle: they are not the job's.
+        int painters = 0;
+        for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+            QFile comm(QString::fromStdString((task.path() / "comm").string()));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "Thread (pooled)")
+                ++painters;
+            else
+                ++held.threads;
+        }
+        for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            const bool event =
+                fs::read_symlink(fd.path(), error).string() == "anon_inode:[eventfd]";
+            if (event && painters > 0)
+                --painters;
+            else
+                ++held.descriptors;
+        }
         return held;
     }
 

@@ -117,7 +117,8 @@ TEST_F(PagePlayerTest, WhatThePageAskedForComesBackWithHowItWasAsked)
     for (const char* expected :
          {"argument --remote-debugging-pipe", "argument --mute-audio",
           "argument --autoplay-policy=no-user-gesture-required", "argument --headless",
-          "Browser.setDownloadBehavior", "Network.enable", "Page.navigate", "Browser.close"})
+          "Browser.setDownloadBehavior", "Network.setBlockedURLs", "Network.enable",
+          "Page.navigate", "Browser.close"})
         EXPECT_NE(said.find(expected), std::string::npos) << expected;
     EXPECT_EQ(said.find("argument --remote-debugging-port"), std::string::npos);
     EXPECT_FALSE(profile().empty());

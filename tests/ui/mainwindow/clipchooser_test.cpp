@@ -99,6 +99,21 @@ TEST_F(JobTest, ThePagesClipsAreOfferedAndTheChosenOneBecomesTheAddress)
     EXPECT_EQ(main().addressEdit()->text(), ToQString(server().address("/web/article.html")));
 }
 
+TEST_F(JobTest, AClipOnlyTheBrowserEngineFindsIsOfferedToo)
+{
+    // The page builds its player in a script from a query it posts.
+    main().addressEdit()->setText(ToQString(server().address("/played/app.html")));
+    const ChooserAnswer answer = AnswerChooser(main(), 1, [](ClipChooser& chooser) {
+        chooser.buttons()->button(QDialogButtonBox::Ok)->click();
+    });
+    EXPECT_EQ(answer.status,
+              QStringLiteral("Choose the clip of \"A single-page app's film\" to save:"));
+    const QString manifest = ToQString(server().address("/played/signed/manifest.mpd?token=t7"));
+    EXPECT_EQ(answer.lines, QStringList{QStringLiteral("DASH stream, from browser: ") + manifest +
+                                        QStringLiteral("  (saved by default)")});
+    EXPECT_EQ(main().addressEdit()->text(), manifest);
+}
+
 TEST_F(JobTest, TheAddressFieldsMenuOffersThePagesClips)
 {
     QStringList items;
