@@ -3,6 +3,9 @@
 // first clip seen, the page done with, and the whole call (the engine shut
 // down and its profile removed).
 // Usage: clipvane-bench-engine TURNS PAGE-ADDRESS...
+//        clipvane-bench-engine --cancel TURNS PAGE-ADDRESS
+//   the second: the time from a stop, set once the engine has been at the
+//   page for half a second, to the engine gone (median and worst)
 #include "core/browser/pageplayer.h"
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -33,6 +37,28 @@ int main(int argc, char* argv[])
     if (argc < 3) {
         std::fprintf(stderr, "usage: clipvane-bench-engine TURNS PAGE-ADDRESS...\n");
         return 2;
+    }
+    if (std::string(argv[1]) == "--cancel" && argc == 4) {
+        std::vector<double> ends;
+        for (int turn = 0; turn < std::atoi(argv[2]); ++turn) {
+            clipvane::StopFlag stop{0};
+            std::chrono::steady_clock::time_point stopped;
+            std::thread stopper([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                stopped = std::chrono::steady_clock::now();
+                stop = 1;
+            });
+            const clipvane::PlayedPage played = clipvane::PlayPage(argv[3], stop);
+            const auto end = std::chrono::steady_clock::now();
+            stopper.join();
+            if (played.outcome != clipvane::PlayedPage::Outcome::Stopped) {
+                std::fprintf(stderr, "%s: not stopped\n", argv[3]);
+                return 1;
+            }
+            ends.push_back(std::chrono::duration<double, std::milli>(end - stopped).count());
+        }
+        std::printf("cancel_ms=%.0f/%.0f\n", Median(ends), Worst(ends));
+        return 0;
     }
     const int turns = std::atoi(argv[1]);
     const clipvane::StopFlag never{0};

@@ -359,6 +359,10 @@ if [ -n "$(CLIPVANE_BROWSER= "$build/bin/clipvane-bench-engine" 1 "$base/played/
     row "engine, $page page: first clip seen (median)" "$first" "-" "-"
     row "engine, $page page: whole, shut down (median)" "${whole} ms, worst ${worst}" "<= 2000 ms" "$(verdict "$whole" 2000 "<=")"
   done
+  result="$("$build/bin/clipvane-bench-engine" --cancel 5 "$base/played/nothing.html")"
+  cancel=$(sed -n 's/.*cancel_ms=\([0-9]*\)\/.*/\1/p' <<<"$result")
+  worst=$(sed -n 's/.*cancel_ms=[0-9]*\/\([0-9]*\).*/\1/p' <<<"$result")
+  row "engine: Cancel to the engine gone (median)" "${cancel} ms, worst ${worst}" "<= 1200 ms" "$(verdict "$cancel" 1200 "<=")"
   with=(); without=()
   for _ in 1 2 3 4 5; do
     rm -rf "$work/markup"; mkdir -p "$work/markup"
