@@ -25,6 +25,11 @@ bool BrowserSandboxPossible();
 // temporary files; `prefix` starts its name.
 [[nodiscard]] Result<std::string> MakeTemporaryFolder(const std::string& prefix);
 
+// Removes this user's folders in the temporary place whose names start with
+// `prefix` and that were last changed more than `seconds` ago: what a
+// program killed before it could clean up left there.
+void RemoveOldTemporaryFolders(const std::string& prefix, int seconds);
+
 // Removes a folder and everything in it; links inside are removed, never
 // followed. What cannot be removed stays, unreported.
 void RemoveFolderTree(const std::string& path);

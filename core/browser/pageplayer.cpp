@@ -36,6 +36,7 @@ constexpr const char* kWatchKeyRequests =
 // questions about the page, before it is ended.
 constexpr int kGoodbyeMilliseconds = 1500;
 constexpr int kTickMilliseconds = 50;
+constexpr const char* kProfilePrefix = "clipvane-engine-";
 
 bool IsWebAddress(const std::string& address)
 {
@@ -111,7 +112,10 @@ public:
 
     PlayedPage run(const std::string& engine)
     {
-        auto profile = platform::MakeTemporaryFolder("clipvane-engine-");
+        // A profile left by a program killed while its engine ran: no
+        // engine lives that long, so it is nobody's now.
+        platform::RemoveOldTemporaryFolders(kProfilePrefix, 600);
+        auto profile = platform::MakeTemporaryFolder(kProfilePrefix);
         if (!profile) {
             m_result.outcome = PlayedPage::Outcome::EngineFailed;
             m_result.message = profile.errorText();

@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace clipvane::platform {
@@ -42,10 +45,44 @@ bool BrowserSandboxPossible()
     return ::geteuid() != 0;
 }
 
-Result<std::string> MakeTemporaryFolder(const std::string& prefix)
+namespace {
+
+std::string TemporaryPlace()
 {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "XXXXXX";
+    return base && *base ? base : "/tmp";
+}
+
+} // namespace
+
+void RemoveOldTemporaryFolders(const std::string& prefix, int seconds)
+{
+    const std::string place = TemporaryPlace();
+    DIR* folder = ::opendir(place.c_str());
+    if (!folder)
+        return;
+    const std::time_t now = std::time(nullptr);
+    std::vector<std::string> old;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.rfind(prefix, 0) != 0)
+            continue;
+        struct stat st
+        {
+        };
+        const std::string path = place + "/" + name;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+            now - st.st_mtime > seconds)
+            old.push_back(path);
+    }
+    ::closedir(folder);
+    for (const std::string& path : old)
+        RemoveFolderTree(path);
+}
+
+Result<std::string> MakeTemporaryFolder(const std::string& prefix)
+{
+    std::string pattern = TemporaryPlace() + "/" + prefix + "XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
         const int error = errno;
         return Failure{"No temporary folder can be made. " + std::string(std::strerror(error)),

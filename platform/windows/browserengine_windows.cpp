@@ -76,15 +76,57 @@ bool BrowserSandboxPossible()
     return true;
 }
 
-Result<std::string> MakeTemporaryFolder(const std::string& prefix)
+namespace {
+
+// The user's temporary folder, with a "/" after it; empty when there is none.
+std::string temporaryPlace()
 {
     wchar_t base[MAX_PATH + 1] = {};
     const DWORD length = ::GetTempPathW(MAX_PATH + 1, base);
     if (length == 0 || length > MAX_PATH)
-        return windows::SystemFailure(::GetLastError());
+        return {};
     std::string folder = windows::ProgramPath(std::wstring_view(base, length));
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
+    return folder;
+}
+
+} // namespace
+
+void RemoveOldTemporaryFolders(const std::string& prefix, int seconds)
+{
+    const std::string place = temporaryPlace();
+    if (place.empty())
+        return;
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](const FILETIME& time) {
+        return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    const unsigned long long limit = static_cast<unsigned long long>(seconds) * 10000000ULL;
+    std::vector<std::string> old;
+    WIN32_FIND_DATAW entry{};
+    HANDLE search =
+        ::FindFirstFileW((windows::WidePath(place) + windows::Wide(prefix) + L"*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const bool folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                            !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+        if (folder && ticks(now) > ticks(entry.ftLastWriteTime) + limit)
+            old.push_back(place + windows::Narrow(entry.cFileName));
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
+    // The user's own temporary folder holds only the user's folders.
+    for (const std::string& path : old)
+        RemoveFolderTree(path);
+}
+
+Result<std::string> MakeTemporaryFolder(const std::string& prefix)
+{
+    const std::string folder = temporaryPlace();
+    if (folder.empty())
+        return windows::SystemFailure(::GetLastError());
     std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string path = folder + prefix + std::to_string(random() % 1000000000U);

@@ -39,6 +39,7 @@ protected:
         fs::create_directories(m_root / "bin");
         fs::create_directories(m_root / "home" / "Desktop");
         fs::create_directories(m_root / "out");
+        fs::create_directories(m_root / "tmp");
         fs::copy_file(CLIPVANE_CLI, m_root / "bin" / "clipvane-cli");
         ASSERT_TRUE(m_server.writeHostsIni(m_root / "bin" / "hosts.ini"));
     }
@@ -63,6 +64,8 @@ protected:
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::setenv("HOME", (m_root / "home").c_str(), 1);
+            // A browser engine's profile goes here, where the test sees it.
+            ::setenv("TMPDIR", (m_root / "tmp").c_str(), 1);
             ::unsetenv("XDG_CACHE_HOME");
             ::unsetenv("XDG_DATA_HOME");
             ::unsetenv("XDG_CONFIG_HOME");
@@ -394,6 +397,11 @@ TEST_F(CliTest, AKilledOrInterruptedProgramTakesItsBrowserEngineAlong)
             std::this_thread::sleep_for(20ms);
         EXPECT_EQ(processesLeft(), 0) << "an engine process outlived the program";
         EXPECT_TRUE(outEmpty());
+        // Interrupted, the program removes the engine's profile; killed, it
+        // cannot: the next page's engine does.
+        if (signal == SIGINT) {
+            EXPECT_TRUE(fs::is_empty(m_root / "tmp"));
+        }
     }
     m_server.clearOverrides();
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -174,6 +175,31 @@ TEST_F(PagePlayerTest, AStopEndsAnEngineThatAnswersNothing)
     stopper.join();
     EXPECT_EQ(played.outcome, PlayedPage::Outcome::Stopped);
     EXPECT_FALSE(platform::FolderExists(profile()));
+}
+
+TEST_F(PagePlayerTest, AProfileLeftByAKilledProgramIsRemovedByTheNextPage)
+{
+    namespace fs = std::filesystem;
+    const fs::path place = fs::path(::testing::TempDir()) / "engine-temp";
+    fs::remove_all(place);
+    fs::create_directories(place / "clipvane-engine-left" / "Default");
+    fs::create_directories(place / "clipvane-engine-running");
+    fs::create_directories(place / "other-old");
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(place / "clipvane-engine-left", hourAgo);
+    fs::last_write_time(place / "other-old", hourAgo);
+#ifdef _WIN32
+    const Variable temp("TMP", place.string() + "\\");
+#else
+    const Variable temp("TMPDIR", place.string());
+#endif
+    const PlayedPage played = play("silent");
+    EXPECT_EQ(played.outcome, PlayedPage::Outcome::Played);
+    EXPECT_EQ(profile().rfind(place.generic_string(), 0), 0U) << profile();
+    EXPECT_FALSE(fs::exists(place / "clipvane-engine-left"));
+    EXPECT_TRUE(fs::exists(place / "clipvane-engine-running")) << "another may still use it";
+    EXPECT_TRUE(fs::exists(place / "other-old")) << "not ours";
+    fs::remove_all(place);
 }
 
 TEST_F(PagePlayerTest, WithoutAnEngineThePageSaysWhatToInstall)
