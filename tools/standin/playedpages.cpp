@@ -72,6 +72,13 @@ Response Server::playedPage(const RecordedRequest& request)
 
     // A cloud-hosted player: its script asks the API, signs the playlist's
     // address and gives it to a <video> it makes.
+    // The same player on a page whose API is slow to think: the engine's
+    // step lasts long enough to be seen.
+    if (name == "slowcloud.html")
+        return Page("<title>Loading the player</title>\r\n"
+                    "<script src=\"/played/cloudplayer.js\"></script>\r\n",
+                    "<div id=\"player\"></div>\r\n<script>CloudPlayer.mount('player', "
+                    "'c43');</script>");
     if (name == "cloud.html")
         return Page("<title>Loading the player</title>\r\n"
                     "<script src=\"/played/cloudplayer.js\"></script>\r\n",
@@ -92,13 +99,19 @@ Response Server::playedPage(const RecordedRequest& request)
             "      document.getElementById(id).appendChild(v);\n"
             "    });\n"
             "} };\n");
-    if (name == "api/v2/media/c42") {
+    if (name == "api/v2/media/c42" || name == "api/v2/media/c43") {
         if (request.header("X-Player").value_or("") != "cloud")
             return Refused();
         const long long expires = Now() + 3600;
-        return Text(200, "application/json",
-                    "{\"title\":\"Cloud player clip\",\"exp\":" + std::to_string(expires) +
-                        ",\"token\":\"" + CloudToken(expires) + "\"}");
+        Response r = Text(200, "application/json",
+                          "{\"title\":\"Cloud player clip\",\"exp\":" +
+                              std::to_string(expires) + ",\"token\":\"" + CloudToken(expires) +
+                              "\"}");
+        if (name.back() == '3') {
+            r.plan.fault = Fault::Late;
+            r.plan.pauseMs = 4000;
+        }
+        return r;
     }
     if (name == "signed/master.m3u8") {
         const std::string expires = QueryValue(target, "exp");
