@@ -199,7 +199,7 @@ CASES
 # of the Windows build, in the real program.
 CLIPVANE_BROWSER="Z:$here/build-win/bin/clipvane_fake_engine.exe" cli "$base/web/article.html"
 if [ "$status" = 4 ] && grep -qF "Error: Cant get and check video link." "$session/errors" &&
-  grep -qF "Playing the page..." "$session/errors"; then
+  grep -qF "Playing the page..." "$session/said"; then
   pass "a page played by an engine over its pipe"
 else
   fail "the engine's pipe: status $status: $(cat "$session/errors")"

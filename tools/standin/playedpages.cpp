@@ -104,9 +104,8 @@ Response Server::playedPage(const RecordedRequest& request)
             return Refused();
         const long long expires = Now() + 3600;
         Response r = Text(200, "application/json",
-                          "{\"title\":\"Cloud player clip\",\"exp\":" +
-                              std::to_string(expires) + ",\"token\":\"" + CloudToken(expires) +
-                              "\"}");
+                          "{\"title\":\"Cloud player clip\",\"exp\":" + std::to_string(expires) +
+                              ",\"token\":\"" + CloudToken(expires) + "\"}");
         if (name.back() == '3') {
             r.plan.fault = Fault::Late;
             r.plan.pauseMs = 4000;

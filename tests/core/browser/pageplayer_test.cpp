@@ -10,6 +10,10 @@
 #include <sstream>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace clipvane {
 namespace {
 
@@ -42,6 +46,30 @@ private:
     const char* m_name;
     std::optional<std::string> m_before;
 };
+
+// Makes a folder look an hour old. (The C++ library cannot on Windows: it
+// opens no folder to change its times.)
+void MakeHourOld(const std::filesystem::path& folder)
+{
+#ifdef _WIN32
+    HANDLE handle = ::CreateFileW(folder.wstring().c_str(), FILE_WRITE_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER time{};
+    time.LowPart = now.dwLowDateTime;
+    time.HighPart = now.dwHighDateTime;
+    time.QuadPart -= 36000000000ULL; // an hour in 100-nanosecond steps
+    const FILETIME before{time.LowPart, time.HighPart};
+    EXPECT_TRUE(::SetFileTime(handle, nullptr, nullptr, &before));
+    ::CloseHandle(handle);
+#else
+    std::filesystem::last_write_time(folder, std::filesystem::file_time_type::clock::now() -
+                                                 std::chrono::hours(1));
+#endif
+}
 
 std::string ReadAll(const std::string& path)
 {
@@ -185,9 +213,8 @@ TEST_F(PagePlayerTest, AProfileLeftByAKilledProgramIsRemovedByTheNextPage)
     fs::create_directories(place / "clipvane-engine-left" / "Default");
     fs::create_directories(place / "clipvane-engine-running");
     fs::create_directories(place / "other-old");
-    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    fs::last_write_time(place / "clipvane-engine-left", hourAgo);
-    fs::last_write_time(place / "other-old", hourAgo);
+    MakeHourOld(place / "clipvane-engine-left");
+    MakeHourOld(place / "other-old");
 #ifdef _WIN32
     const Variable temp("TMP", place.string() + "\\");
 #else
