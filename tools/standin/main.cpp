@@ -98,6 +98,10 @@ int main(int argc, char* argv[])
          {"/web/og.html", "/web/jsonld.html", "/web/video.html", "/web/embed.html", "/web/hls.html",
           "/web/dash.html", "/media/clip.mp4", "/hls/ts/master.m3u8", "/dash/list/manifest.mpd"})
         std::printf("  %s\n", server.address(page).c_str());
+    std::printf("Pages whose players only their scripts build (played in a browser engine):\n");
+    for (const char* page : {"/played/cloud.html", "/played/frame.html", "/played/app.html",
+                             "/played/nothing.html", "/played/protected.html"})
+        std::printf("  %s\n", server.address(page).c_str());
     std::fflush(stdout);
 
     std::signal(SIGINT, onSignal);
