@@ -301,10 +301,9 @@ private:
             m_result.media.push_back(PlayedMedia{url, *kind, asked.referer});
             if (m_result.media.size() == 1)
                 m_result.milestones.firstMedia = sinceStart();
-        } else if (method == "Network.dataReceived") {
-            m_lastRequest = Clock::now();
         } else if (method == "Network.loadingFinished" || method == "Network.loadingFailed") {
-            m_lastRequest = Clock::now();
+            // Only new requests count as the page's activity: a film the
+            // page streams goes on arriving long after its player is set.
             m_bytes += static_cast<std::int64_t>(params.value("encodedDataLength", 0.0));
             if (m_bytes > m_bounds.mostBytes)
                 finish();
