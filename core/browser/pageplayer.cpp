@@ -319,15 +319,13 @@ private:
                 finish();
             }
         } else if (method == "Target.attachedToTarget") {
+            // A frame of another site, or a worker that fetches for the
+            // player: watched as the page is (what a worker cannot do, it
+            // refuses), then let go on.
             const std::string inner = params.value("sessionId", "");
-            const std::string type = params.value("targetInfo", Json::object()).value("type", "");
-            auto resume = [this, inner] {
+            prepare(inner, [this, inner] {
                 call("Runtime.runIfWaitingForDebugger", Json::object(), inner);
-            };
-            if (type == "iframe" || type == "page")
-                prepare(inner, resume);
-            else
-                resume();
+            });
         } else if (method == "Target.targetCreated") {
             // A pop-up: closed before it loads anything.
             const Json info = params.value("targetInfo", Json::object());

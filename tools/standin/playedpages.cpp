@@ -127,6 +127,23 @@ Response Server::playedPage(const RecordedRequest& request)
         return redirect("/hls/ts/master.m3u8");
     }
 
+    // A player whose requests its worker makes: the API, then the signed
+    // playlist, fetched off the page's own thread.
+    if (name == "worker.html")
+        return Page("<title>Loading</title>\r\n",
+                    "<script>\nvar w = new Worker('/played/fetcher.js');\n"
+                    "w.onmessage = function (e) { document.title = e.data; };\n</script>");
+    if (name == "fetcher.js")
+        return Text(200, "text/javascript",
+                    "fetch('/played/api/v2/media/c42', { headers: { 'X-Player': 'cloud' } })\n"
+                    "  .then(function (r) { return r.json(); })\n"
+                    "  .then(function (info) {\n"
+                    "    var sig = info.token.split('').reverse().join('');\n"
+                    "    return fetch('/played/signed/master.m3u8?exp=' + info.exp + '&sig=' + "
+                    "sig)\n"
+                    "      .then(function () { postMessage('A worker\\'s stream'); });\n"
+                    "  });\n");
+
     // A page whose player lives in a frame that builds its <video> with a
     // signed file address; the file wants the frame as Referer.
     if (name == "frame.html")

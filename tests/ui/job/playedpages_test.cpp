@@ -92,6 +92,8 @@ TEST_F(PlayedPagesTest, EachKindOfPageIsSavedOrRefusedAsItShouldBe)
         {"/played/frame.html", "Done.", JobOutcome::Saved, "A framed player.mp4"},
         // A query posted, a session cookie given, the manifest fetched with it.
         {"/played/app.html", "Done.", JobOutcome::Saved, "A single-page app's film.mp4"},
+        // The player's requests made by its worker.
+        {"/played/worker.html", "Done.", JobOutcome::Saved, "A worker's stream.mp4"},
         {"/played/nothing.html", JobController::kLinkError, JobOutcome::NoVideoLink, ""},
         {"/played/protected.html", kProtectedMessage, JobOutcome::ProtectedStream, ""},
         {"/played/live.html", kLiveStreamMessage, JobOutcome::LiveStream, ""},
