@@ -70,7 +70,9 @@ void RemoveOldTemporaryFolders(const std::string& prefix, int seconds)
         struct stat st
         {
         };
-        const std::string path = place + "/" + name;
+        std::string path = place;
+        path += '/';
+        path += name;
         if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
             now - st.st_mtime > seconds)
             old.push_back(path);
