@@ -25,8 +25,9 @@ const char* const kJsonEvents =
     "With --list, instead of the job's events:\n"
     "  "
     "{\"event\":\"clip\",\"page\":A,\"address\":A,\"kind\":K,\"from\":W,\"width\":N,\"height\":N,\n"
-    "   \"seconds\":N,\"main\":B}   a clip of the page (kind file, hls, dash or player;\n"
-    "                                  0 and -1 where the page declares no size or length)\n"
+    "   \"seconds\":N,\"main\":B,\"subtitles\":[L]}   a clip of the page (kind file, hls,\n"
+    "                                  dash or player; 0 and -1 where the page declares no\n"
+    "                                  size or length; the languages of its subtitles)\n"
     "  {\"event\":\"failed\",\"address\":A,\"message\":T,\"status\":N}   a page without clips\n"
     "Texts are JSON strings; a byte that is no part of valid UTF-8 is \\u00XX.\n";
 

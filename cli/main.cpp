@@ -153,6 +153,10 @@ int ListClips(const std::vector<std::string>& addresses, bool json)
                 char seconds[32];
                 std::snprintf(seconds, sizeof seconds, "%.3f",
                               clip.seconds < 0 ? -1.0 : clip.seconds);
+                std::string languages = "[";
+                for (const std::string& language : clip.subtitles)
+                    languages += (languages.size() > 1 ? "," : "") + JsonString(language);
+                languages += "]";
                 std::printf("%s\n",
                             JsonEvent("clip", {{"page", JsonString(address)},
                                                {"address", JsonString(clip.address)},
@@ -161,7 +165,8 @@ int ListClips(const std::vector<std::string>& addresses, bool json)
                                                {"width", std::to_string(clip.width)},
                                                {"height", std::to_string(clip.height)},
                                                {"seconds", clip.seconds < 0 ? "-1" : seconds},
-                                               {"main", i == listing.main ? "true" : "false"}})
+                                               {"main", i == listing.main ? "true" : "false"},
+                                               {"subtitles", languages}})
                                 .c_str());
                 continue;
             }
@@ -171,6 +176,11 @@ int ListClips(const std::vector<std::string>& addresses, bool json)
             if (clip.seconds >= 0)
                 line += ", " + ClockText(clip.seconds);
             line += ", from " + clip.from;
+            if (!clip.subtitles.empty()) {
+                line += ", subtitles";
+                for (std::size_t s = 0; s < clip.subtitles.size(); ++s)
+                    line += (s == 0 ? " " : ",") + TerminalSafe(clip.subtitles[s]);
+            }
             if (i == listing.main)
                 line += "  (saved by default)";
             std::printf("%s\n", line.c_str());

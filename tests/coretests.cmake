@@ -19,6 +19,8 @@ add_library(clipvane_core_tests OBJECT
   ${tests}/core/job/jobcontroller_test.cpp
   ${tests}/core/net/weburl_test.cpp
   ${tests}/core/browser/pageplayer_test.cpp
+  ${tests}/core/subtitles/cues_test.cpp
+  ${tests}/core/subtitles/subtitletrack_test.cpp
   ${tests}/core/settings/outputfolder_test.cpp
   ${tests}/core/settings/inifile_test.cpp
   ${tests}/core/source/servicehosts_test.cpp

@@ -3,6 +3,7 @@
 #include "core/net/internet.h"
 #include "core/net/webfetch.h"
 #include "core/source/hlsplaylist.h"
+#include "core/subtitles/subtitletrack.h"
 
 #include <cstdint>
 #include <optional>
@@ -28,6 +29,8 @@ struct ResolvedClip
         std::optional<hls::Media> sound;
     };
     std::optional<Hls> hls;
+    // The subtitles the page or the stream offers with it.
+    std::vector<SubtitleTrack> subtitles;
 };
 
 enum class ResolveFailure

@@ -165,6 +165,8 @@ Master ReadMaster(std::string_view text, const std::string& base)
             }
             if (a.count("AUDIO"))
                 variant.audioGroup = a.at("AUDIO");
+            if (a.count("SUBTITLES"))
+                variant.subtitleGroup = a.at("SUBTITLES");
             pending = variant;
         } else if (startsWith(line, "#EXT-X-MEDIA:")) {
             const auto a = attributesOf(valueOf(line));
@@ -174,6 +176,13 @@ Master ReadMaster(std::string_view text, const std::string& base)
             if (a.count("URI"))
                 rendition.uri = AbsoluteWebAddress(base, a.at("URI"));
             rendition.isDefault = a.count("DEFAULT") && AsciiUpper(a.at("DEFAULT")) == "YES";
+            rendition.language = a.count("LANGUAGE") ? a.at("LANGUAGE") : std::string();
+            rendition.name = a.count("NAME") ? a.at("NAME") : std::string();
+            // Captions for the deaf and hard of hearing say so.
+            rendition.describesSounds =
+                a.count("CHARACTERISTICS") &&
+                a.at("CHARACTERISTICS").find("public.accessibility.describes-music-and-sound") !=
+                    std::string::npos;
             master.renditions.push_back(rendition);
         } else if (line.front() != '#' && pending) {
             pending->uri = AbsoluteWebAddress(base, std::string(line));
@@ -201,6 +210,18 @@ std::optional<std::size_t> BestVariant(const Master& master)
             best = i;
     }
     return best;
+}
+
+std::vector<const Rendition*> SubtitlesOf(const Master& master, const Variant& variant)
+{
+    std::vector<const Rendition*> found;
+    for (const Rendition& r : master.renditions) {
+        // A variant that names no group still has the master's subtitles.
+        const bool group = variant.subtitleGroup.empty() || r.groupId == variant.subtitleGroup;
+        if (r.type == "SUBTITLES" && group && !r.uri.empty())
+            found.push_back(&r);
+    }
+    return found;
 }
 
 const Rendition* SoundOf(const Master& master, const Variant& variant)

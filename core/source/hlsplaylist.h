@@ -19,6 +19,7 @@ struct Variant
     int width = 0;
     int height = 0;
     std::string audioGroup;
+    std::string subtitleGroup;
 };
 
 struct Rendition
@@ -27,6 +28,9 @@ struct Rendition
     std::string groupId;
     std::string uri; // absolute; empty when the sound is in the variant itself
     bool isDefault = false;
+    std::string language; // LANGUAGE, as declared
+    std::string name;     // NAME
+    bool describesSounds = false;
 };
 
 struct Master
@@ -105,6 +109,9 @@ std::optional<std::size_t> BestVariant(const Master& master);
 // group that has a URI, else the first with one; null when its sound is
 // in the variant itself.
 const Rendition* SoundOf(const Master& master, const Variant& variant);
+// The SUBTITLES renditions of the variant's group (WebVTT media playlists),
+// in the master's order.
+std::vector<const Rendition*> SubtitlesOf(const Master& master, const Variant& variant);
 
 // The IV of a segment: the key's own, else its sequence number as a
 // 128-bit big-endian number (RFC 8216, 5.2).

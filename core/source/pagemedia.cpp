@@ -75,6 +75,9 @@ struct Gathered
     std::vector<std::vector<Source>> videos;
     std::vector<std::pair<int, int>> videoSizes; // each <video>'s declared width and height
     std::vector<std::string> iframes;
+    // <track> of a <video>: subtitles and captions, as the page declares them.
+    std::vector<SubtitleTrack> tracks;
+    std::vector<std::size_t> trackVideo; // the <video> of each, by its place in `videos`
     std::vector<Slot> order;
 
     // Notes the addresses a script (or a set-up attribute) gave since `from`.
@@ -265,6 +268,20 @@ void startElement(void* context, const xmlChar* rawName, const xmlChar** attribu
         for (const char* which : {"src", "data-src"})
             if (const auto address = attribute(attributes, which))
                 g.videos.back().push_back({*address, type});
+    } else if (name == "track" && g.videoDepth > 0) {
+        // Chapters, descriptions and metadata are no text to read along.
+        const std::string kind = AsciiLower(attribute(attributes, "kind").value_or("subtitles"));
+        const auto source = attribute(attributes, "src");
+        if ((kind == "subtitles" || kind == "captions") && source) {
+            SubtitleTrack track;
+            track.address = *source;
+            track.language = attribute(attributes, "srclang").value_or("");
+            track.label = attribute(attributes, "label").value_or("");
+            track.captions = kind == "captions";
+            track.isDefault = attribute(attributes, "default").has_value();
+            g.tracks.push_back(std::move(track));
+            g.trackVideo.push_back(g.videos.size() - 1);
+        }
     } else if (name == "iframe") {
         for (const char* which : {"src", "data-src"})
             if (const auto address = attribute(attributes, which)) {
@@ -642,6 +659,15 @@ std::vector<PageClip> clipsInOrder(const Gathered& g, const std::string& from)
                 clip.type = sources.front().type;
                 clip.width = g.videoSizes[slot.index].first;
                 clip.height = g.videoSizes[slot.index].second;
+                for (std::size_t t = 0; t < g.tracks.size(); ++t) {
+                    const std::string& language = g.tracks[t].language;
+                    const std::string said = language.empty() ? "und" : language;
+                    if (g.trackVideo[t] == slot.index &&
+                        !AbsoluteWebAddress(from, g.tracks[t].address).empty() &&
+                        std::find(clip.subtitles.begin(), clip.subtitles.end(), said) ==
+                            clip.subtitles.end())
+                        clip.subtitles.push_back(said);
+                }
                 note(sources.front().address, clip);
             }
             break;
@@ -755,6 +781,13 @@ PageFindings FindPageMedia(std::string_view page, const std::string& pageAddress
             break;
     }
     found.clips = clipsInOrder(g, from);
+    for (SubtitleTrack track : g.tracks) {
+        track.address = AbsoluteWebAddress(from, track.address);
+        const bool listed = std::any_of(found.subtitles.begin(), found.subtitles.end(),
+                                        [&](const SubtitleTrack& t) { return t == track; });
+        if (!track.address.empty() && !listed)
+            found.subtitles.push_back(std::move(track));
+    }
     return found;
 }
 

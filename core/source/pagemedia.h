@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/net/weburl.h"
+#include "core/subtitles/subtitletrack.h"
 
 #include <string>
 #include <string_view>
@@ -27,6 +28,8 @@ struct PageClip
     int width = 0;    // 0: not declared
     int height = 0;
     double seconds = -1; // -1: not declared
+    // The languages of the subtitles it carries ("und": not said).
+    std::vector<std::string> subtitles;
 };
 
 // What a web page offers of a video: the media addresses it names, best
@@ -45,6 +48,9 @@ struct PageFindings
     // Every clip and player once, in the order the page names them (the
     // alternatives of one <video> or one og:video are one clip).
     std::vector<PageClip> clips;
+    // The <track> subtitles and captions of its <video> elements, made
+    // absolute (web addresses only), each once.
+    std::vector<SubtitleTrack> subtitles;
 };
 
 // "file", "hls", "dash", "player".

@@ -152,6 +152,16 @@ void ReadHls(const std::string& address, const RequestProfile& request, const St
             return;
         }
         const hls::Variant& variant = master.variants[*best];
+        for (const hls::Rendition* text : hls::SubtitlesOf(master, variant)) {
+            SubtitleTrack track;
+            track.address = text->uri;
+            track.form = SubtitleTrack::Form::HlsPlaylist;
+            track.language = text->language;
+            track.label = text->name;
+            track.captions = text->describesSounds;
+            track.isDefault = text->isDefault;
+            result.clip.subtitles.push_back(std::move(track));
+        }
         std::optional<hls::Media> video = media(variant.uri);
         if (!video)
             return;
@@ -206,6 +216,7 @@ Resolution WebPageSource::resolveFrom(const std::string& pageAddress, FetchedDoc
     const std::string at = page.finalAddress.empty() ? pageAddress : page.finalAddress;
 
     std::vector<std::string> candidates;
+    std::vector<SubtitleTrack> subtitles; // the page's <track>s, or its player's
     std::string title;
     std::string referer = at;
     std::optional<RequestFailure> certificateProblem;
@@ -218,6 +229,7 @@ Resolution WebPageSource::resolveFrom(const std::string& pageAddress, FetchedDoc
         const PageFindings found = FindPageMedia(page.body, at, CharsetOf(page.contentType));
         title = found.title;
         candidates = found.media;
+        subtitles = found.subtitles;
         // Nothing on the page itself: the players it embeds, one level deep.
         std::size_t tried = 0;
         for (const std::string& player : found.players) {
@@ -241,6 +253,8 @@ Resolution WebPageSource::resolveFrom(const std::string& pageAddress, FetchedDoc
                 candidates = embedded.media;
                 if (title.empty())
                     title = embedded.title;
+                if (subtitles.empty())
+                    subtitles = embedded.subtitles;
             }
             if (!candidates.empty())
                 referer = innerAt;
@@ -278,6 +292,7 @@ Resolution WebPageSource::resolveFrom(const std::string& pageAddress, FetchedDoc
         const PageFindings shown = FindPageMedia(played.document, playedAt, "utf-8");
         if (!shown.title.empty())
             title = shown.title;
+        subtitles.insert(subtitles.end(), shown.subtitles.begin(), shown.subtitles.end());
         // Playlists and manifests first: the files a page fetched may be a
         // player's pieces; then what its document names; then the files.
         std::string mediaReferer = playedAt;
@@ -330,6 +345,8 @@ Resolution WebPageSource::resolveFrom(const std::string& pageAddress, FetchedDoc
         result.clip.streamUrl = media->address;
         result.clip.lengthOptional = true;
         result.clip.request = mediaRequest;
+        result.clip.subtitles.insert(result.clip.subtitles.begin(), subtitles.begin(),
+                                     subtitles.end());
         return result;
     }
     result.clip.title = result.title.value_or(FileNameOf(media->address));
@@ -337,6 +354,7 @@ Resolution WebPageSource::resolveFrom(const std::string& pageAddress, FetchedDoc
     result.clip.expectedSize = media->length > 0 ? media->length : 0;
     result.clip.lengthOptional = true;
     result.clip.request = mediaRequest;
+    result.clip.subtitles = std::move(subtitles);
     return result;
 }
 

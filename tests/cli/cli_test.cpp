@@ -684,7 +684,7 @@ TEST_F(CliTest, ListingThePagesClips)
     EXPECT_NE(out().find("{\"event\":\"clip\",\"page\":\"" + base +
                          "/web/embed.html\",\"address\":\"" + base +
                          "/media/clip.mp4\",\"kind\":\"file\",\"from\":\"embed\",\"width\":0,"
-                         "\"height\":0,\"seconds\":-1,\"main\":true}\n"),
+                         "\"height\":0,\"seconds\":-1,\"main\":true,\"subtitles\":[]}\n"),
               std::string::npos)
         << out();
 

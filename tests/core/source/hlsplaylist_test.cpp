@@ -163,3 +163,52 @@ TEST(HlsPlaylist, AHundredThousandSegmentsAreReadAsAny)
 
 } // namespace
 } // namespace clipvane
+
+namespace clipvane {
+namespace {
+
+TEST(HlsPlaylist, TheSubtitlesOfTheVariantsGroup)
+{
+    const hls::Master master = hls::ReadMaster(
+        "#EXTM3U\n"
+        "#EXT-X-MEDIA:TYPE=SUBTITLES,GROUP-ID=\"subs\",LANGUAGE=\"en\",NAME=\"English\","
+        "DEFAULT=YES,AUTOSELECT=YES,URI=\"subs/en.m3u8\"\n"
+        "#EXT-X-MEDIA:TYPE=SUBTITLES,GROUP-ID=\"subs\",LANGUAGE=\"en\",NAME=\"English (CC)\","
+        "CHARACTERISTICS=\"public.accessibility.transcribes-spoken-dialog,"
+        "public.accessibility.describes-music-and-sound\",URI=\"subs/en-cc.m3u8\"\n"
+        "#EXT-X-MEDIA:TYPE=SUBTITLES,GROUP-ID=\"other\",LANGUAGE=\"fr\",NAME=\"Fr\","
+        "URI=\"other/fr.m3u8\"\n"
+        "#EXT-X-MEDIA:TYPE=CLOSED-CAPTIONS,GROUP-ID=\"cc\",LANGUAGE=\"en\",NAME=\"608\","
+        "INSTREAM-ID=\"CC1\"\n"
+        "#EXT-X-STREAM-INF:BANDWIDTH=1000,RESOLUTION=640x360,SUBTITLES=\"subs\","
+        "CLOSED-CAPTIONS=\"cc\"\nv360.m3u8\n",
+        "https://cdn.test/film/master.m3u8");
+    ASSERT_EQ(master.variants.size(), 1U);
+    const auto texts = hls::SubtitlesOf(master, master.variants[0]);
+    ASSERT_EQ(texts.size(), 2U) << "its own group's WebVTT; never captions inside the video";
+    EXPECT_EQ(texts[0]->uri, "https://cdn.test/film/subs/en.m3u8");
+    EXPECT_EQ(texts[0]->language, "en");
+    EXPECT_EQ(texts[0]->name, "English");
+    EXPECT_TRUE(texts[0]->isDefault);
+    EXPECT_FALSE(texts[0]->describesSounds);
+    EXPECT_TRUE(texts[1]->describesSounds);
+    EXPECT_FALSE(texts[1]->isDefault);
+}
+
+TEST(HlsPlaylist, ARealMastersSubtitles)
+{
+    CLIPVANE_NEEDS_CORPUS("hls");
+    const hls::Master master = hls::ReadMaster(Shared("masters/pluzz_francetv_11507.m3u8"),
+                                               "http://pluzz.example/master.m3u8");
+    const auto best = hls::BestVariant(master);
+    ASSERT_TRUE(best);
+    const auto texts = hls::SubtitlesOf(master, master.variants[*best]);
+    ASSERT_EQ(texts.size(), 1U);
+    EXPECT_EQ(texts[0]->language, "fra");
+    EXPECT_EQ(texts[0]->name, "Francais");
+    EXPECT_EQ(texts[0]->uri,
+              "http://replayftv-pmd.francetv.fr/subtitles/2017/16/156589847-1492488987.m3u8");
+}
+
+} // namespace
+} // namespace clipvane

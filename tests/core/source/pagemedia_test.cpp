@@ -252,3 +252,50 @@ TEST(PageMedia, DurationsAsJsonLdWritesThem)
 
 } // namespace
 } // namespace clipvane
+
+namespace clipvane {
+namespace {
+
+TEST(PageMedia, TheTracksOfAVideoAreItsSubtitles)
+{
+    const PageFindings found = FindPageMedia(
+        "<html><body><video src=\"/v/film.mp4\">"
+        "<track src=\"subs/en.vtt\" srclang=\"en\" label=\"English\" default>"
+        "<track kind=\"captions\" src=\"/subs/de-cc.vtt\" srclang=\"de\" label=\"Deutsch (CC)\">"
+        "<track kind=\"chapters\" src=\"/subs/chapters.vtt\" srclang=\"en\">"
+        "<track kind=\"metadata\" src=\"/subs/thumbs.vtt\">"
+        "<track src=\"data:text/vtt,WEBVTT\" srclang=\"fr\">"
+        "<track src=\"file:///etc/passwd\" srclang=\"it\">"
+        "<track src=\"subs/en.vtt\" srclang=\"en\" label=\"English\" default>"
+        "</video><track src=\"/outside.vtt\"></body></html>",
+        "https://site.test/watch/page.html");
+    std::vector<SubtitleTrack> expected(2);
+    expected[0].address = "https://site.test/watch/subs/en.vtt";
+    expected[0].language = "en";
+    expected[0].label = "English";
+    expected[0].isDefault = true;
+    expected[1].address = "https://site.test/subs/de-cc.vtt";
+    expected[1].language = "de";
+    expected[1].label = "Deutsch (CC)";
+    expected[1].captions = true;
+    EXPECT_EQ(found.subtitles, expected);
+    ASSERT_EQ(found.clips.size(), 1U);
+    EXPECT_EQ(found.clips[0].subtitles, (std::vector<std::string>{"en", "de"}))
+        << "the languages that can be fetched, each once";
+}
+
+TEST(PageMedia, ARealPagesTrackIsRead)
+{
+    CLIPVANE_NEEDS_CORPUS("pages");
+    const PageFindings found =
+        FindPageMedia(test::CorpusFile("pages", "wikipedia.html"), "https://en.wikipedia.org/x");
+    ASSERT_EQ(found.subtitles.size(), 1U);
+    EXPECT_EQ(found.subtitles[0].language, "en");
+    EXPECT_EQ(found.subtitles[0].label, "English (en) subtitles");
+    EXPECT_EQ(found.subtitles[0].address,
+              "https://en.wikipedia.org/w/index.php?title=TimedText:Bob_Dylan_-_Like_a_Rolling_"
+              "Stone.ogg.en.srt&action=raw&ctype=text%2Fx-srt");
+}
+
+} // namespace
+} // namespace clipvane
