@@ -192,6 +192,9 @@ std::string Kind(const xmlNode* set, const xmlNode* representation)
             return "video";
         if (mime.rfind("audio/", 0) == 0)
             return "audio";
+        // Text as documents; text wrapped in MP4 fragments is none we read.
+        if (mime == "text/vtt" || mime == "application/ttml+xml")
+            return "text";
         if (!mime.empty())
             return "other";
         std::string type = AsciiLower(Attribute(node, "contentType").value_or(""));
@@ -543,6 +546,34 @@ Reading ReadManifest(std::string_view text, const std::string& base)
     }
     if (!haveVideo && !haveSound)
         return reading;
+    // Subtitles of a single period: each period's text starts its own clock.
+    for (const xmlNode* set : periods.size() == 1 ? Children(periods[0], "AdaptationSet")
+                                                  : std::vector<const xmlNode*>{}) {
+        const std::vector<const xmlNode*> representations = Children(set, "Representation");
+        if (representations.empty() || Kind(set, representations[0]) != "text" ||
+            Protected(set) || Protected(representations[0]))
+            continue;
+        TextTrack track;
+        const std::string periodBase = BaseOf(periods[0], rootBase);
+        const double seconds =
+            DurationSeconds(Attribute(periods[0], "duration").value_or("")).value_or(total);
+        if (!AddSegments(periods[0], Choice{set, representations[0]}, BaseOf(set, periodBase),
+                         seconds, track.media) ||
+            track.media.segments.empty())
+            continue; // a subtitle that cannot be told never costs the clip
+        track.language = Attribute(set, "lang").value_or("");
+        if (const xmlNode* label = Child(set, "Label"))
+            track.label = Text(label);
+        for (const xmlNode* role : Children(set, "Role")) {
+            const std::string value = Attribute(role, "value").value_or("");
+            track.isDefault = track.isDefault || value == "main";
+            track.captions = track.captions || value == "caption";
+        }
+        const std::string mime = AsciiLower(Attribute(representations[0], "mimeType")
+                                                .value_or(Attribute(set, "mimeType").value_or("")));
+        track.ttml = mime == "application/ttml+xml";
+        reading.subtitles.push_back(std::move(track));
+    }
     reading.refusal = Refusal::None;
     reading.seconds = total > 0 ? total : start;
     if (haveVideo)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // MPEG-DASH manifests (MPD) as far as a finished video needs them: the
 // periods in order, each adaptation set's representations, and their
@@ -25,6 +26,17 @@ struct Track
     hls::Media media; // its initialisation sections and segments, absolute
 };
 
+// A text set: its documents (one file, or segments), as declared.
+struct TextTrack
+{
+    std::string language;
+    std::string label;
+    bool isDefault = false; // Role "main"
+    bool captions = false;  // Role "caption"
+    bool ttml = false;      // TTML; else WebVTT
+    hls::Media media;
+};
+
 enum class Refusal
 {
     None,
@@ -41,6 +53,8 @@ struct Reading
     // marked main, else the first, at its highest bandwidth.
     std::optional<Track> video;
     std::optional<Track> sound;
+    // Its WebVTT and TTML text sets (of a manifest of one period).
+    std::vector<TextTrack> subtitles;
     double seconds = 0;
 };
 

@@ -6,6 +6,8 @@
 #include "core/source/pagemedia.h"
 #include "core/source/videopage.h"
 
+#include <algorithm>
+
 namespace clipvane {
 
 namespace {
@@ -65,6 +67,25 @@ void ReadDash(const std::string& address, const RequestProfile& request, const S
         return;
     case dash::Refusal::None:
         break;
+    }
+    for (const dash::TextTrack& text : reading.subtitles) {
+        // Documents whole, one or several; ranges of a file are none we read.
+        if (std::any_of(text.media.segments.begin(), text.media.segments.end(),
+                        [](const hls::Segment& segment) { return segment.range.has_value(); }))
+            continue;
+        SubtitleTrack track;
+        for (const hls::Segment& segment : text.media.segments)
+            track.segments.push_back(segment.uri);
+        track.address = track.segments.front();
+        const bool whole = track.segments.size() == 1;
+        track.form = whole ? SubtitleTrack::Form::File : SubtitleTrack::Form::Segments;
+        if (whole)
+            track.segments.clear();
+        track.language = text.language;
+        track.label = text.label;
+        track.isDefault = text.isDefault;
+        track.captions = text.captions;
+        result.clip.subtitles.push_back(std::move(track));
     }
     ResolvedClip::Hls streams;
     if (reading.video) {

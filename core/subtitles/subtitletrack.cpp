@@ -16,6 +16,37 @@ std::string Primary(const std::string& language)
     return AsciiLower(language.substr(0, language.find_first_of("-_")));
 }
 
+std::string Trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A language as BCP 47 writes it: two or three letters, then subtags of
+// one to eight letters or digits ("en", "pt-br", "zh-hant-tw"; "_" too).
+bool IsLanguageTag(const std::string& tag)
+{
+    std::size_t start = 0;
+    bool first = true;
+    while (start <= tag.size()) {
+        const std::size_t end = std::min(tag.find_first_of("-_", start), tag.size());
+        const std::string part = tag.substr(start, end - start);
+        const bool letters = std::all_of(part.begin(), part.end(),
+                                         [](char c) { return c >= 'a' && c <= 'z'; });
+        const bool alphanumeric = std::all_of(part.begin(), part.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        });
+        if (first ? !(letters && part.size() >= 2 && part.size() <= 3)
+                  : !(alphanumeric && !part.empty() && part.size() <= 8))
+            return false;
+        first = false;
+        start = end + 1;
+    }
+    return true;
+}
+
 std::string Blankless(std::string_view text)
 {
     std::string out;
@@ -42,16 +73,12 @@ std::optional<SubtitleChoice> ReadSubtitleChoice(std::string_view text)
         return choice;
     }
     choice.mode = SubtitleChoice::Mode::Languages;
+    const std::string list = AsciiLower(text);
     std::size_t start = 0;
-    while (start <= word.size()) {
-        const std::size_t end = std::min(word.find(',', start), word.size());
-        const std::string language = word.substr(start, end - start);
-        const bool fits = !language.empty() && language.size() <= 35 &&
-                          std::all_of(language.begin(), language.end(), [](char c) {
-                              return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                                     c == '-' || c == '_';
-                          });
-        if (!fits)
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(',', start), list.size());
+        const std::string language = Trimmed(list.substr(start, end - start));
+        if (!IsLanguageTag(language))
             return std::nullopt;
         choice.languages.push_back(language);
         start = end + 1;

@@ -150,3 +150,52 @@ TEST(DashManifest, WhatCannotBeSavedIsRefused)
 
 } // namespace
 } // namespace clipvane
+
+namespace clipvane {
+namespace {
+
+TEST(DashManifest, TextSetsAreItsSubtitles)
+{
+    const dash::Reading reading = dash::ReadManifest(
+        R"(<?xml version="1.0"?>
+<MPD xmlns="urn:mpeg:dash:schema:mpd:2011" type="static" mediaPresentationDuration="PT8S">
+ <Period duration="PT8S">
+  <AdaptationSet mimeType="video/mp4" codecs="avc1.64001f">
+   <Representation id="v" bandwidth="1000000" width="640" height="360">
+    <BaseURL>video.mp4</BaseURL><SegmentBase indexRange="0-99"/>
+   </Representation>
+  </AdaptationSet>
+  <AdaptationSet mimeType="text/vtt" lang="en">
+   <Role schemeIdUri="urn:mpeg:dash:role:2011" value="main"/>
+   <Label>English</Label>
+   <Representation id="en" bandwidth="100"><BaseURL>subs/en.vtt</BaseURL></Representation>
+  </AdaptationSet>
+  <AdaptationSet contentType="text" mimeType="application/ttml+xml" lang="de">
+   <Role schemeIdUri="urn:mpeg:dash:role:2011" value="caption"/>
+   <SegmentTemplate media="ttml/de-$Number$.xml" startNumber="1" duration="4" timescale="1"/>
+   <Representation id="de" bandwidth="100"/>
+  </AdaptationSet>
+  <AdaptationSet mimeType="application/mp4" codecs="stpp" lang="fr">
+   <Representation id="fr" bandwidth="100"><BaseURL>fr.mp4</BaseURL></Representation>
+  </AdaptationSet>
+ </Period>
+</MPD>)",
+        "https://cdn.test/film/manifest.mpd");
+    ASSERT_EQ(reading.refusal, dash::Refusal::None);
+    ASSERT_EQ(reading.subtitles.size(), 2U) << "text in MP4 fragments is none we read";
+    const dash::TextTrack& en = reading.subtitles[0];
+    EXPECT_EQ(en.language, "en");
+    EXPECT_EQ(en.label, "English");
+    EXPECT_TRUE(en.isDefault);
+    EXPECT_FALSE(en.ttml);
+    ASSERT_EQ(en.media.segments.size(), 1U);
+    EXPECT_EQ(en.media.segments[0].uri, "https://cdn.test/film/subs/en.vtt");
+    const dash::TextTrack& de = reading.subtitles[1];
+    EXPECT_TRUE(de.captions);
+    EXPECT_TRUE(de.ttml);
+    ASSERT_EQ(de.media.segments.size(), 2U);
+    EXPECT_EQ(de.media.segments[1].uri, "https://cdn.test/film/ttml/de-2.xml");
+}
+
+} // namespace
+} // namespace clipvane

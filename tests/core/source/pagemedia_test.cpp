@@ -284,17 +284,14 @@ TEST(PageMedia, TheTracksOfAVideoAreItsSubtitles)
         << "the languages that can be fetched, each once";
 }
 
-TEST(PageMedia, ARealPagesTrackIsRead)
+TEST(PageMedia, ARealPagesTrackOfASongIsNoVideosSubtitles)
 {
     CLIPVANE_NEEDS_CORPUS("pages");
-    const PageFindings found =
-        FindPageMedia(test::CorpusFile("pages", "wikipedia.html"), "https://en.wikipedia.org/x");
-    ASSERT_EQ(found.subtitles.size(), 1U);
-    EXPECT_EQ(found.subtitles[0].language, "en");
-    EXPECT_EQ(found.subtitles[0].label, "English (en) subtitles");
-    EXPECT_EQ(found.subtitles[0].address,
-              "https://en.wikipedia.org/w/index.php?title=TimedText:Bob_Dylan_-_Like_a_Rolling_"
-              "Stone.ogg.en.srt&action=raw&ctype=text%2Fx-srt");
+    // Its one <track> is the words of a song in an <audio>, which no job saves.
+    const std::string page = test::CorpusFile("pages", "wikipedia.html");
+    ASSERT_NE(page.find("<track src=\"//en.wikipedia.org/w/index.php?title=TimedText:"),
+              std::string::npos);
+    EXPECT_TRUE(FindPageMedia(page, "https://en.wikipedia.org/x").subtitles.empty());
 }
 
 } // namespace
