@@ -43,6 +43,14 @@ CliArguments ParseArguments(const std::vector<std::string>& arguments)
                 parsed.error = "--connections takes a number from 1 to 16, not " + count;
             else
                 parsed.connections = n;
+        } else if (a == "--subs" || a.rfind("--subs=", 0) == 0) {
+            const std::string list = a == "--subs" ? value("--subs") : a.substr(7);
+            if (!parsed.error.empty())
+                return parsed;
+            if (const std::optional<SubtitleChoice> choice = ReadSubtitleChoice(list))
+                parsed.subtitles = *choice;
+            else
+                parsed.error = "--subs takes all, none, auto or languages (en,de), not " + list;
         } else if (a == "--format" || a.rfind("--format=", 0) == 0) {
             const std::string word = a == "--format" ? value("--format") : a.substr(9);
             if (!parsed.error.empty())

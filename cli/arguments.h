@@ -2,8 +2,10 @@
 
 #include "core/conversion/outputformat.h"
 #include "core/download/hlsdownload.h"
+#include "core/subtitles/subtitletrack.h"
 
 #include <istream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@ struct CliArguments
     std::string batchFile;              // "-" for standard input
     OutputFormat format = OutputFormat::Avi;
     int connections = kDefaultConnections; // 1 to 16
+    // --subs: which subtitles, kept as the preference; nothing: as kept.
+    std::optional<SubtitleChoice> subtitles;
     bool json = false;
     bool list = false; // list each page's clips instead of saving one
     bool help = false;

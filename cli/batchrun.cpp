@@ -49,8 +49,10 @@ void BatchRun::startNext()
     m_view.beginJob(m_addresses[m_next], m_next, m_addresses.size());
     ++m_next;
     guarded([this] {
-        m_job.start({m_addresses[m_next - 1], m_settings.folder, m_settings.format,
-                     m_settings.connections});
+        JobRequest request(m_addresses[m_next - 1], m_settings.folder, m_settings.format,
+                           m_settings.connections);
+        request.subtitles = m_settings.subtitles;
+        m_job.start(request);
     });
 }
 

@@ -7,6 +7,7 @@
 #include "platform/interruptions.h"
 #include "platform/loopexecutor.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ public:
         std::string folder; // ends in "/"
         OutputFormat format = OutputFormat::Avi;
         int connections = kDefaultConnections;
+        std::optional<SubtitleChoice> subtitles; // nothing: as the preference keeps it
     };
 
     BatchRun(LoopExecutor& loop, JobController& job, ConsoleJobView& view,

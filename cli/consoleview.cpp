@@ -13,6 +13,7 @@ const char* const kJsonEvents =
     "  {\"event\":\"start\",\"address\":A,\"index\":N,\"count\":N}   a job begins (index from 1)\n"
     "  {\"event\":\"title\",\"title\":T}                  the clip's title as the page gave it\n"
     "  {\"event\":\"phase\",\"phase\":P}                  resolving, downloading or converting\n"
+    "  {\"event\":\"notice\",\"message\":T}           something left out, the job going on\n"
     "  {\"event\":\"playing\"}                          the page names no clip: a browser\n"
     "                                               engine plays it\n"
     "  {\"event\":\"progress\",\"operation\":T,\"step\":N,\"total\":N,\"bytes\":N}\n"
@@ -214,6 +215,15 @@ void ConsoleJobView::statusChanged(const JobStatus& status)
         draw();
     else
         drawLater();
+}
+
+void ConsoleJobView::notice(const std::string& text)
+{
+    if (m_style == Style::Json) {
+        json(JsonEvent("notice", {{"message", JsonString(text)}}));
+        return;
+    }
+    report(text);
 }
 
 void ConsoleJobView::report(const std::string& text)

@@ -43,6 +43,7 @@ public:
 
     void jobStarted() override;
     void statusChanged(const JobStatus& status) override;
+    void notice(const std::string& text) override;
     void jobEnded(const JobEnd& end) override;
 
     // An error of the program's own, outside any job's end.

@@ -7,6 +7,7 @@
 #include "core/job/jobcontroller.h"
 #include "core/job/jobstartup.h"
 #include "core/settings/outputfolder.h"
+#include "core/settings/preferences.h"
 #include "core/settings/settingsfile.h"
 #include "core/source/pageclips.h"
 #include "core/source/servicehosts.h"
@@ -55,6 +56,10 @@ const char* kUsage =
     "                  stream alone, untouched (.m4a for AAC, .mp3, .opus, .ogg,\n"
     "                  else .mka). Where a stream's sound comes apart from its\n"
     "                  video, only the sound is fetched for these two.\n"
+    "  --subs LIST     the subtitles saved with each clip: auto (the page's default\n"
+    "                  and your own language's, the first time), all, none, or\n"
+    "                  languages (en,de); kept for the next time. In MP4 and MKV\n"
+    "                  they go inside the file, else beside it (Title.en.srt)\n"
     "  --connections N the segments of an HLS stream are fetched over N\n"
     "                  connections at once (1 to 16; 4 by default)\n"
     "  --list          print the clips of each page instead of saving one: one a\n"
@@ -266,7 +271,11 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", TerminalSafe(converterProblem).c_str());
         return ExitStatusFor(JobOutcome::NoConverter);
     }
-    BatchRun batch(loop, *job, view, addresses, {folder, arguments.format, arguments.connections});
+    // A choice of subtitles given here is the choice from now on.
+    if (arguments.subtitles)
+        Preferences().setSubtitleChoice(*arguments.subtitles);
+    BatchRun batch(loop, *job, view, addresses,
+                   {folder, arguments.format, arguments.connections, arguments.subtitles});
     const int status = batch.run();
     PrintSummary(view, batch.results(), status);
     std::fflush(stdout);

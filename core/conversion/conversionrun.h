@@ -3,6 +3,7 @@
 #include "core/base/trackfeed.h"
 #include "core/conversion/outputformat.h"
 #include "core/conversion/workfolders.h"
+#include "core/subtitles/subtitlefetch.h"
 #include "platform/executor.h"
 
 #include <cstdint>
@@ -30,6 +31,8 @@ struct ConversionInput
 {
     bool separateSound = false; // the sound came apart, in the folders' sound file
     std::string title;          // names an MP3 in its tag
+    // The subtitles fetched for the clip, for a format that holds them.
+    const FetchedSubtitles* subtitles = nullptr;
 };
 
 struct ConversionEnd
@@ -44,6 +47,11 @@ struct ConversionEnd
     Kind kind = Kind::Failed;
     std::string message; // what the user reads, for the failures
     std::string file;    // the converted clip in the temp folder, when converted
+    // The subtitles are in the file; else they go beside it.
+    bool subtitlesInside = false;
+    // The video's first timestamp in the download, as ffprobe said it; -1:
+    // not known.
+    double videoStartSeconds = -1;
 };
 
 // What every conversion works with: the owner's thread, the one converter

@@ -227,10 +227,36 @@ void FfmpegConversion::sourceProbed(const Result<MediaStreams>& streams)
         return;
     }
     m_sourceSeconds = source.seconds;
+    m_videoStartSeconds = source.startSeconds;
     std::vector<std::string> inputs = {m_tools.folders.download()};
     if (sound)
         inputs.push_back(m_tools.folders.sound());
-    startFfmpeg(plan.value(), inputs);
+    ConversionPlan withSubtitles = plan.value();
+    m_subtitlesInside = addSubtitles(withSubtitles, inputs);
+    startFfmpeg(withSubtitles, inputs);
+}
+
+bool FfmpegConversion::addSubtitles(ConversionPlan& plan, std::vector<std::string>& inputs)
+{
+    const bool container = plan.extension == ".mp4" || plan.extension == ".mkv";
+    if (!container || !m_input.subtitles || m_input.subtitles->tracks.empty())
+        return false;
+    std::vector<SubtitleStream> streams;
+    const std::size_t firstInput = inputs.size();
+    for (const FetchedSubtitle& subtitle : m_input.subtitles->tracks) {
+        // Placed against the video's own first timestamp, as the converted
+        // file starts it at zero.
+        const std::string path =
+            m_tools.folders.temp + "temp.subtitles" + std::to_string(streams.size()) + ".vtt";
+        if (!platform::WriteWholeFile(path, WriteWebVtt(PlacedCues(subtitle, m_videoStartSeconds)),
+                                      0600))
+            return false; // beside the clip, then, where a full disk says so
+        inputs.push_back(path);
+        streams.push_back(
+            {Iso639Part2(subtitle.track.language), subtitle.track.label, subtitle.track.isDefault});
+    }
+    AddSubtitleInputs(plan, firstInput, streams);
+    return true;
 }
 
 void FfmpegConversion::startFfmpeg(const ConversionPlan& plan,
@@ -295,7 +321,7 @@ void FfmpegConversion::measure()
     // by ffmpeg's own count of the clip's time it wrote when that reaches the
     // source's end, else by reading the file.
     if (m_sourceSeconds > 0 && LastsAsLong(m_tools.converter.timeSeconds(), m_sourceSeconds)) {
-        end({ConversionEnd::Kind::Converted, {}, convertedPath()});
+        end(converted());
         return;
     }
     enter(ConversionPhase::Verifying);
@@ -305,11 +331,19 @@ void FfmpegConversion::measure()
 void FfmpegConversion::outputProbed(const Result<MediaStreams>& streams)
 {
     if (streams && LastsAsLong(streams.value().seconds, m_sourceSeconds))
-        end({ConversionEnd::Kind::Converted, {}, convertedPath()});
+        end(converted());
     else if (m_resultBeside)
         convertAgain();
     else
         end(failure());
+}
+
+ConversionEnd FfmpegConversion::converted() const
+{
+    ConversionEnd done{ConversionEnd::Kind::Converted, {}, convertedPath()};
+    done.subtitlesInside = m_subtitlesInside;
+    done.videoStartSeconds = m_videoStartSeconds;
+    return done;
 }
 
 void FfmpegConversion::cancel()

@@ -40,7 +40,9 @@ protected:
     std::string convertedPath() const { return m_tools.folders.converted(m_extension); }
 
     MediaProbe m_probe;
-    double m_sourceSeconds = -1; // the length the result must keep; -1: not known
+    double m_sourceSeconds = -1;     // the length the result must keep; -1: not known
+    double m_videoStartSeconds = -1; // the download's first timestamp; -1: not known
+    bool m_subtitlesInside = false;  // the converted file carries the subtitles
     // The download's description read beside a conversion that did not
     // wait for it; the conversion's end waits for it when it is first.
     bool m_probingBeside = false;
@@ -75,6 +77,10 @@ private:
 
     void probed(const Result<MediaStreams>& streams);
     void sourceProbed(const Result<MediaStreams>& streams);
+    // The fetched subtitles as inputs of their own, for MP4 and Matroska;
+    // false when they go beside the file instead.
+    bool addSubtitles(ConversionPlan& plan, std::vector<std::string>& inputs);
+    ConversionEnd converted() const;
     void probedBeside(const Result<MediaStreams>& streams);
     void described();
     void converterEnded();

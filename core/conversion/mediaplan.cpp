@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -75,7 +76,7 @@ ConversionPlan PlanSound(OutputFormat format, const std::string& map, const std:
 
 std::vector<std::string> MediaProbeArguments(const std::string& file)
 {
-    const std::string entries = "format=format_name,duration:"
+    const std::string entries = "format=format_name,duration,start_time:"
                                 "stream=index,codec_type,codec_name,width,height:"
                                 "stream_disposition=attached_pic";
     return {"ffprobe", "-v",  "error",   "-show_entries",
@@ -98,6 +99,7 @@ MediaStreams ReadProbeReport(const std::string& report)
         } else if (line == "[/FORMAT]") {
             streams.container = fields["format_name"];
             streams.seconds = number(fields["duration"], -1);
+            streams.startSeconds = number(fields["start_time"], -1);
         } else if (line == "[/STREAM]") {
             MediaStream stream;
             stream.index = static_cast<int>(number(fields["index"], 0));
@@ -200,6 +202,30 @@ std::vector<std::string> FfmpegArguments(const std::vector<std::string>& inputs,
     arguments.insert(arguments.end(), plan.options.begin(), plan.options.end());
     arguments.push_back(FfmpegFileUrl(output));
     return arguments;
+}
+
+void AddSubtitleInputs(ConversionPlan& plan, std::size_t firstInput,
+                       const std::vector<SubtitleStream>& subtitles)
+{
+    if (subtitles.empty())
+        return;
+    const bool mp4 = plan.extension == ".mp4";
+    std::vector<std::string> added;
+    for (std::size_t j = 0; j < subtitles.size(); ++j)
+        added.insert(added.end(), {"-map", std::to_string(firstInput + j) + ":0"});
+    // MP4 players read timed text as mov_text; Matroska takes SubRip.
+    added.insert(added.end(), {"-c:s", mp4 ? "mov_text" : "srt"});
+    for (std::size_t j = 0; j < subtitles.size(); ++j) {
+        const std::string stream = "s:" + std::to_string(j);
+        added.insert(added.end(), {"-metadata:s:" + stream, "language=" + subtitles[j].language});
+        if (!subtitles[j].title.empty())
+            added.insert(added.end(), {"-metadata:s:" + stream, "title=" + subtitles[j].title});
+        added.insert(added.end(),
+                     {"-disposition:" + stream, subtitles[j].isDefault ? "default" : "0"});
+    }
+    // Before the container is named: the options belong to the output.
+    auto format = std::find(plan.options.begin(), plan.options.end(), "-f");
+    plan.options.insert(format, added.begin(), added.end());
 }
 
 bool CopiesOnly(const ConversionPlan& plan)

@@ -22,8 +22,9 @@ struct MediaStream
 // video and sound streams (a cover picture is no video).
 struct MediaStreams
 {
-    std::string container; // ffprobe's format name: "flv", "mpegts", "mov,mp4,m4a,3gp,3g2,mj2"
-    double seconds = -1;   // -1: not known
+    std::string container;    // ffprobe's format name: "flv", "mpegts", "mov,mp4,m4a,3gp,3g2,mj2"
+    double seconds = -1;      // -1: not known
+    double startSeconds = -1; // the first timestamp; -1: not known
     std::optional<MediaStream> video;
     std::optional<MediaStream> audio;
 };
@@ -58,6 +59,21 @@ ConversionPlan PlanMp3OfFirstSound(const std::string& title);
 // ffmpeg's whole command line for a plan, with its progress as "key=value"
 // lines on its standard output and nothing but errors on its standard error.
 // `streamed`: the inputs are pipes that fill as the download comes.
+// A subtitle stream to be put into the converted file, from an input of
+// its own: its ISO 639-2 language, its title, whether players show it first.
+struct SubtitleStream
+{
+    std::string language;
+    std::string title;
+    bool isDefault = false;
+};
+
+// Adds the subtitle inputs that follow the clip's (the first of them is
+// input `firstInput`) to a plan for MP4 or Matroska: mapped, coded as the
+// container takes them, tagged.
+void AddSubtitleInputs(ConversionPlan& plan, std::size_t firstInput,
+                       const std::vector<SubtitleStream>& subtitles);
+
 std::vector<std::string> FfmpegArguments(const std::vector<std::string>& inputs,
                                          const ConversionPlan& plan, const std::string& output,
                                          bool streamed = false);

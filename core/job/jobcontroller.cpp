@@ -11,6 +11,7 @@
 #include "core/source/resolutionworker.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/userlocale.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +75,7 @@ JobController::JobController(Executor& executor, JobView& view, std::unique_ptr<
                              JobFolders folders)
     : m_executor(executor), m_view(view), m_source(std::move(source)),
       m_folders(std::move(folders)), m_toolInstall(executor),
-      m_converter(std::make_unique<ConverterRunner>(executor))
+      m_converter(std::make_unique<ConverterRunner>(executor)), m_subtitles(executor)
 {
     ResolutionEvents events;
     events.connectionChecked = [this] {
@@ -131,6 +132,14 @@ void JobController::converterSettled(const Result<std::string>& toolFolder)
     guarded([this] { startConversion(); });
 }
 
+void JobController::reportSubtitleProblems()
+{
+    const std::vector<std::string>& problems = m_subtitles.problems();
+    for (std::size_t i = m_subtitleProblemsTold; i < problems.size(); ++i)
+        m_view.notice(problems[i]);
+    m_subtitleProblemsTold = problems.size();
+}
+
 const TransferWorker* JobController::downloadWorker() const
 {
     return m_worker && !m_worker->ended() ? m_worker.get() : nullptr;
@@ -182,6 +191,7 @@ void JobController::guarded(const std::function<void()>& step)
 void JobController::endJob(JobEnd end)
 {
     m_job.stage = JobStage::Idle;
+    m_subtitles.stop();
     m_lastEnd = std::move(end);
     m_view.jobEnded(m_lastEnd);
 }
@@ -266,6 +276,11 @@ void JobController::resolutionEnded(const Resolution& resolution)
         failJob(JobOutcome::DownloadFailed, kDownloadError);
         return;
     }
+    // Fetched while the clip downloads: they never make the job longer
+    // than their own fetch.
+    m_subtitles.start(resolution.clip, m_request.subtitles.value_or(Preferences().subtitleChoice()),
+                      m_request.userLanguage.value_or(platform::UserLanguage()));
+    m_subtitleProblemsTold = 0;
     startDownload(resolution.clip);
 }
 
@@ -303,7 +318,8 @@ void JobController::startDownload(const ResolvedClip& clip)
         plan.connections = m_request.connections;
         // Converted while it comes where the run can: the job then ends
         // soon after the download does.
-        if (m_tool == ToolState::Ready)
+        // (Not with subtitles to join it: they are taken in at the end.)
+        if (m_tool == ToolState::Ready && !m_subtitles.chosen())
             plan.feeds = m_conversion->convertBeside(
                 plan.tracks.size(), std::llround(plan.tracks.front().media.seconds * 1000));
         auto hls = std::make_unique<HlsDownloadWorker>(m_executor, std::move(plan));
@@ -354,6 +370,20 @@ void JobController::downloadFinished()
 
 void JobController::startConversion()
 {
+    // The conversion takes the subtitles in: it waits for their fetch, as
+    // for the converter's install.
+    if (m_subtitles.fetching()) {
+        m_job.stage = JobStage::AwaitingConverter;
+        m_subtitles.whenFetched([this] {
+            guarded([this] {
+                if (m_job.stage == JobStage::AwaitingConverter && !m_job.cancelled &&
+                    m_tool == ToolState::Ready)
+                    startConversion();
+            });
+        });
+        return;
+    }
+    reportSubtitleProblems();
     ConversionRun::Events events;
     events.phaseChanged = [this](ConversionPhase phase) {
         guarded([this, phase] { conversionPhase(phase); });
@@ -362,7 +392,7 @@ void JobController::startConversion()
         guarded([this, &end] { conversionEnded(end); });
     };
     m_conversion->setEvents(std::move(events));
-    m_conversion->start({m_separateSound, m_job.title});
+    m_conversion->start({m_separateSound, m_job.title, &m_subtitles.fetched()});
 }
 
 void JobController::conversionPhase(ConversionPhase phase)
@@ -395,6 +425,12 @@ void JobController::conversionEnded(const ConversionEnd& end)
         return;
     case ConversionEnd::Kind::Converted:
         moveIntoTheFolder(end.file);
+        // A format that holds no subtitles has them beside it.
+        if (m_lastEnd.outcome == JobOutcome::Saved && !end.subtitlesInside &&
+            !m_subtitles.fetched().tracks.empty()) {
+            m_subtitles.writeBeside(m_lastEnd.savedPath, end.videoStartSeconds);
+            reportSubtitleProblems();
+        }
         return;
     }
 }

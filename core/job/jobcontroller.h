@@ -7,10 +7,12 @@
 #include "core/job/joboutcome.h"
 #include "core/job/jobstatus.h"
 #include "core/job/jobview.h"
+#include "core/job/subtitlework.h"
 #include "platform/executor.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace clipvane {
@@ -25,11 +27,23 @@ struct ResolvedClip;
 // What Start is asked to do.
 struct JobRequest
 {
+    JobRequest(std::string page, std::string folder, OutputFormat chosenFormat = OutputFormat::Avi,
+               int connectionCount = kDefaultConnections)
+        : address(std::move(page)), outputFolder(std::move(folder)), format(chosenFormat),
+          connections(connectionCount)
+    {
+    }
+
     std::string address;      // the page, as the user gave it
     std::string outputFolder; // where the clip goes; ends in "/"
     OutputFormat format = OutputFormat::Avi;
     // The connections an HLS stream is fetched over at once.
     int connections = kDefaultConnections;
+    // The subtitles wanted (nothing: as the preferences keep it), and the
+    // user's own language ("de") for the automatic choice (nothing: the
+    // system's).
+    std::optional<SubtitleChoice> subtitles;
+    std::optional<std::string> userLanguage;
 };
 
 // One job at a time from Start to the file in the output folder, in three
@@ -120,6 +134,8 @@ private:
     void guarded(const std::function<void()>& step);
 
     void converterSettled(const Result<std::string>& toolFolder);
+    // Tells the view what was left out of the subtitles since last told.
+    void reportSubtitleProblems();
 
     Executor& m_executor;
     JobView& m_view;
@@ -134,11 +150,13 @@ private:
     bool m_separateSound = false;          // the download brought its sound apart: temp.sound
     std::int64_t m_streamMilliseconds = 0; // of an HLS stream, 0 otherwise
     Job m_job;
-    JobRequest m_request;
+    JobRequest m_request{{}, {}};
     JobStatus m_status;
     GaugeValues m_conversionGauges; // the latest of this conversion's ticks
     JobEnd m_lastEnd;
     std::unique_ptr<TransferWorker> m_worker;
+    SubtitleWork m_subtitles;
+    std::size_t m_subtitleProblemsTold = 0;
     Lifeline m_lifeline;
 };
 

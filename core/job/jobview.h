@@ -3,6 +3,8 @@
 #include "core/job/joboutcome.h"
 #include "core/job/jobstatus.h"
 
+#include <string>
+
 namespace clipvane {
 
 // What a front end hears of a job, in values and in this order: the job has
@@ -16,6 +18,9 @@ public:
     // The job runs: the progress display replaces whatever asked for it.
     virtual void jobStarted() = 0;
     virtual void statusChanged(const JobStatus& status) = 0;
+    // Something the job left out without failing (a subtitle that could
+    // not be had), as the user reads it.
+    virtual void notice(const std::string& text) { (void)text; }
     // The job is over (or was refused at Start); called last, once per Start.
     virtual void jobEnded(const JobEnd& end) = 0;
 };

@@ -22,6 +22,19 @@ void Preferences::setOutputFormat(OutputFormat format)
     (void)settings.write(m_path);
 }
 
+SubtitleChoice Preferences::subtitleChoice() const
+{
+    const std::string text = IniFile::read(m_path).value("save", "subtitles").value_or("");
+    return ReadSubtitleChoice(text).value_or(SubtitleChoice{});
+}
+
+void Preferences::setSubtitleChoice(const SubtitleChoice& choice)
+{
+    IniFile settings = IniFile::read(m_path);
+    settings.setValue("save", "subtitles", SubtitleChoiceText(choice));
+    (void)settings.write(m_path);
+}
+
 std::int64_t Preferences::unknownLengthCeiling() const
 {
     const std::optional<std::int64_t> gib =

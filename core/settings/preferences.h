@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conversion/outputformat.h"
+#include "core/subtitles/subtitletrack.h"
 
 #include <cstdint>
 
@@ -12,6 +13,7 @@ namespace clipvane {
 //
 //   [save]
 //   format=mp4                      the window's "Save as:" choice
+//   subtitles=auto                  auto, all, none or languages: en,de
 //   [download]
 //   unknownLengthLimitGiB=16        how far a stream that says no length may go
 class Preferences
@@ -21,6 +23,10 @@ public:
 
     OutputFormat outputFormat() const;
     void setOutputFormat(OutputFormat format);
+    // Which subtitles are saved with a clip ("subtitles=auto", "all",
+    // "none" or "en,de" under [save]).
+    SubtitleChoice subtitleChoice() const;
+    void setSubtitleChoice(const SubtitleChoice& choice);
 
     // A stream that announces no length ends as failed beyond this.
     std::int64_t unknownLengthCeiling() const;

@@ -550,8 +550,8 @@ Reading ReadManifest(std::string_view text, const std::string& base)
     for (const xmlNode* set : periods.size() == 1 ? Children(periods[0], "AdaptationSet")
                                                   : std::vector<const xmlNode*>{}) {
         const std::vector<const xmlNode*> representations = Children(set, "Representation");
-        if (representations.empty() || Kind(set, representations[0]) != "text" ||
-            Protected(set) || Protected(representations[0]))
+        if (representations.empty() || Kind(set, representations[0]) != "text" || Protected(set) ||
+            Protected(representations[0]))
             continue;
         TextTrack track;
         const std::string periodBase = BaseOf(periods[0], rootBase);

@@ -78,9 +78,14 @@ std::string PlainText(std::string_view text)
         }
         if (text[i] == '&') {
             static constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
-                {"&amp;", "&"},         {"&lt;", "<"},          {"&gt;", ">"},
-                {"&nbsp;", "\xC2\xA0"}, {"&lrm;", "\xE2\x80\x8E"}, {"&rlm;", "\xE2\x80\x8F"},
-                {"&quot;", "\""},       {"&apos;", "'"}};
+                {"&amp;", "&"},
+                {"&lt;", "<"},
+                {"&gt;", ">"},
+                {"&nbsp;", "\xC2\xA0"},
+                {"&lrm;", "\xE2\x80\x8E"},
+                {"&rlm;", "\xE2\x80\x8F"},
+                {"&quot;", "\""},
+                {"&apos;", "'"}};
             bool decoded = false;
             for (const auto& [entity, value] : kEntities) {
                 if (text.substr(i, entity.size()) == entity) {

@@ -33,8 +33,8 @@ bool IsLanguageTag(const std::string& tag)
     while (start <= tag.size()) {
         const std::size_t end = std::min(tag.find_first_of("-_", start), tag.size());
         const std::string part = tag.substr(start, end - start);
-        const bool letters = std::all_of(part.begin(), part.end(),
-                                         [](char c) { return c >= 'a' && c <= 'z'; });
+        const bool letters =
+            std::all_of(part.begin(), part.end(), [](char c) { return c >= 'a' && c <= 'z'; });
         const bool alphanumeric = std::all_of(part.begin(), part.end(), [](char c) {
             return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
         });
@@ -182,8 +182,8 @@ std::string Iso639Part2(const std::string& language)
         {"th", "tha"}, {"tr", "tur"}, {"uk", "ukr"}, {"zh", "zho"},
     }};
     const std::string primary = Primary(language);
-    if (primary.size() == 3 && std::all_of(primary.begin(), primary.end(),
-                                           [](char c) { return c >= 'a' && c <= 'z'; }))
+    if (primary.size() == 3 &&
+        std::all_of(primary.begin(), primary.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
         return primary;
     for (const auto& [two, three] : kCodes)
         if (primary == two)

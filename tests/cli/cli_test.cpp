@@ -1,8 +1,10 @@
 #include "standin.h"
 #include "support/aviprobe.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -404,6 +406,100 @@ TEST_F(CliTest, AKilledOrInterruptedProgramTakesItsBrowserEngineAlong)
         }
     }
     m_server.clearOverrides();
+}
+
+// The subtitles of a saved file, as ffmpeg reads them back: SubRip text.
+std::string SubtitlesOf(const fs::path& file, int stream)
+{
+    const fs::path out = file.parent_path() / "read-back.srt";
+    const std::string command = "ffmpeg -v error -y -i '" + file.string() +
+                                "' -map 0:s:" + std::to_string(stream) + " -f srt '" +
+                                out.string() + "'";
+    if (std::system(command.c_str()) != 0)
+        return "ffmpeg could not read it";
+    std::string text = Contents(out);
+    fs::remove(out);
+    // Lines end as ffmpeg's SubRip writer ends them: LF, and CR LF inside a
+    // cue that mov_text kept.
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+TEST_F(CliTest, SubtitlesAreSavedInsideOrBesideTheClip)
+{
+    const fs::path saved = m_root / "out";
+    const std::string page = m_server.address("/subs/page.html");
+    const std::string english = "1\r\n00:00:00,500 --> 00:00:02,000\r\nHello, world\r\n\r\n"
+                                "2\r\n00:00:02,500 --> 00:00:04,000\r\nSecond & last\r\n"
+                                "line two\r\n\r\n";
+
+    // MP4: every language inside, tagged, the page's default shown first.
+    EXPECT_EQ(run({"--subs", "all", "--format", "mp4", page, "-o", outFolder()}), 0) << err();
+    const fs::path mp4 = saved / "A film with subtitles.mp4";
+    const std::string streams = clipvane::test::ProbeStreams(
+        mp4.string(), "stream=codec_name:stream_tags=language:stream_disposition=default");
+    EXPECT_NE(streams.find("codec_name=mov_text|disposition:default=1|tag:language=eng"),
+              std::string::npos)
+        << streams;
+    EXPECT_NE(streams.find("codec_name=mov_text|disposition:default=0|tag:language=deu"),
+              std::string::npos)
+        << streams;
+    // ffmpeg writes SubRip with LF alone.
+    std::string lf = english;
+    lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+    EXPECT_EQ(SubtitlesOf(mp4, 0), lf);
+    fs::remove(mp4);
+    EXPECT_NE(
+        Contents(m_root / "home" / ".config" / "clipvane" / "clipvane.conf").find("subtitles=all"),
+        std::string::npos)
+        << "the choice is kept";
+
+    // The designed AVI holds none: SubRip beside it, as kept from the last run.
+    EXPECT_EQ(run({page, outFolder()}), 0) << err();
+    EXPECT_EQ(Contents(saved / "A film with subtitles.en.srt"), english);
+    EXPECT_NE(Contents(saved / "A film with subtitles.de.cc.srt").find("[Musik] Hallo"),
+              std::string::npos);
+    for (const auto& entry : fs::directory_iterator(saved))
+        fs::remove(entry.path());
+
+    // None at all.
+    EXPECT_EQ(run({"--subs", "none", "--format", "mp4", page, "-o", outFolder()}), 0) << err();
+    EXPECT_EQ(
+        clipvane::test::ProbeStreams(mp4.string(), "stream=codec_type").find("codec_type=subtitle"),
+        std::string::npos);
+    fs::remove(mp4);
+
+    // An HLS stream's segments, each placed by its map; a cue over their
+    // border kept once.
+    EXPECT_EQ(run({"--subs", "auto", "--format", "original", m_server.address("/subs/master.m3u8"),
+                   "-o", outFolder()}),
+              0)
+        << err();
+    EXPECT_EQ(SubtitlesOf(saved / "master.mp4", 0),
+              "1\n00:00:00,500 --> 00:00:02,000\nFrom the stream\n\n"
+              "2\n00:00:03,500 --> 00:00:04,800\nOver the border\n\n"
+              "3\n00:00:06,000 --> 00:00:07,000\nSecond half\n\n");
+
+    // What cannot be had is said and left out; the clip and the rest are saved.
+    EXPECT_EQ(run({"--subs", "all", "--json", "--format", "mp3",
+                   m_server.address("/subs/broken.html"), "-o", outFolder()}),
+              0)
+        << err();
+    for (const char* said :
+         {"{\"event\":\"notice\",\"message\":\"The subtitles \\\"Francais\\\" are left out: "
+          "they could not be fetched.\"}",
+          "{\"event\":\"notice\",\"message\":\"The subtitles \\\"Italiano\\\" are left out: "
+          "what the address holds is no subtitles.\"}",
+          "{\"event\":\"notice\",\"message\":\"The subtitles \\\"Espanol\\\" are left out: "
+          "they are larger than 5 MB.\"}"})
+        EXPECT_NE(out().find(said), std::string::npos) << said << "\n" << out();
+    EXPECT_TRUE(fs::exists(saved / "Broken subtitles.mp3"));
+    EXPECT_EQ(Contents(saved / "Broken subtitles.en.srt"), english);
+
+    // --list says each clip's languages.
+    EXPECT_EQ(run({"--list", page}), 0) << err();
+    EXPECT_EQ(out(), m_server.address("/media/clip.mp4") +
+                         "  file, from video, subtitles en,de  (saved by default)\n");
 }
 
 TEST_F(CliTest, ControlCharactersFromOutsideAreWrittenOut)

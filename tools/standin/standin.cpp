@@ -673,6 +673,8 @@ Response Server::answer(const RecordedRequest& request)
             response = webPage(request);
         } else if (path.rfind("/played/", 0) == 0) {
             response = playedPage(request);
+        } else if (path.rfind("/subs/", 0) == 0) {
+            response = subtitlePage(request);
         } else if (path.rfind("/media/", 0) == 0) {
             const std::string name = path.substr(7);
             response.body = mediaBytes(name);

@@ -210,6 +210,8 @@ private:
     Response webPage(const RecordedRequest& request);
     // Pages whose players only scripts build (playedpages.cpp).
     Response playedPage(const RecordedRequest& request);
+    // Subtitles of pages and streams (subtitlepages.cpp).
+    Response subtitlePage(const RecordedRequest& request);
     Response hlsAnswer(const RecordedRequest& request);
     Response dashAnswer(const RecordedRequest& request);
     std::string dashFolder(const std::string& kind);

@@ -65,9 +65,8 @@ TEST(Cues, TtmlIsReadInItsTimeForms)
                                            {5000, 6500, "Offset"},
                                            {7500, 8000, "Frames"}}));
     // Nothing from outside is read in.
-    const CueReading outside =
-        ReadTtml("<!DOCTYPE tt [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
-                 "<tt><body><p begin=\"1s\" end=\"2s\">&x;</p></body></tt>");
+    const CueReading outside = ReadTtml("<!DOCTYPE tt [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+                                        "<tt><body><p begin=\"1s\" end=\"2s\">&x;</p></body></tt>");
     for (const Cue& cue : outside.cues)
         EXPECT_EQ(cue.text.find("root"), std::string::npos);
     EXPECT_FALSE(ReadTtml("<html/>").recognised);
@@ -93,12 +92,11 @@ TEST(Cues, SegmentsArePlacedByTheirMapAndACueOverABorderIsKeptOnce)
         segment(900000, {{7000, 8000, "cut"}}),
         segment(900000 + 8 * 90000, {{0, 500, "cut"}, {1000, 2000, "after"}}),
     };
-    EXPECT_EQ(JoinSegments(segments, 10.0),
-              (std::vector<Cue>{{0, 1000, "first"},
-                                {3500, 4000, "over the border"},
-                                {4000, 5000, "next"},
-                                {7000, 8500, "cut"},
-                                {9000, 10000, "after"}}));
+    EXPECT_EQ(JoinSegments(segments, 10.0), (std::vector<Cue>{{0, 1000, "first"},
+                                                              {3500, 4000, "over the border"},
+                                                              {4000, 5000, "next"},
+                                                              {7000, 8500, "cut"},
+                                                              {9000, 10000, "after"}}));
     // The video starting later than the cues: what ended before is gone.
     EXPECT_EQ(JoinSegments({segment(900000, {{0, 1000, "gone"}, {1500, 2500, "cut in"}})}, 12.0),
               (std::vector<Cue>{{0, 500, "cut in"}}));
@@ -106,9 +104,8 @@ TEST(Cues, SegmentsArePlacedByTheirMapAndACueOverABorderIsKeptOnce)
 
 TEST(Cues, WrittenAsSubRipAndWebVttTheyReadBackAlike)
 {
-    const std::vector<Cue> cues = {{0, 1500, "One"},
-                                   {3723004, 3724000, "Two\n\nlines --> arrow"},
-                                   {5000, 6000, ""}};
+    const std::vector<Cue> cues = {
+        {0, 1500, "One"}, {3723004, 3724000, "Two\n\nlines --> arrow"}, {5000, 6000, ""}};
     EXPECT_EQ(WriteSubRip(cues), "1\r\n00:00:00,000 --> 00:00:01,500\r\nOne\r\n\r\n"
                                  "2\r\n01:02:03,004 --> 01:02:04,000\r\nTwo\r\nlines -> arrow\r\n"
                                  "\r\n");

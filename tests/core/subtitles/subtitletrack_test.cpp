@@ -45,7 +45,7 @@ TEST(SubtitleChoice, IsReadFromWhatAUserTypes)
 TEST(SubtitleChoice, TheDefaultAndTheUsersOwnLanguageOrWhatWasAskedFor)
 {
     const std::vector<SubtitleTrack> tracks = {
-        Track("en", true),          // 0
+        Track("en", true),           // 0
         Track("de-DE", false, true), // 1: captions
         Track("de"),                 // 2
         Track("pt-BR"),              // 3
@@ -58,15 +58,13 @@ TEST(SubtitleChoice, TheDefaultAndTheUsersOwnLanguageOrWhatWasAskedFor)
         const char* user;
         std::vector<std::size_t> chosen;
     } cases[] = {
-        {"auto", "en", {0}},         // the default is the user's already
-        {"auto", "de", {0, 2}},      // German subtitles before German captions
-        {"auto", "fr", {0}},         // nothing in French: the default alone
-        {"none", "de", {}},
-        {"de,en", "fr", {2, 0}},     // in the order asked for
-        {"en-gb", "fr", {4}},        // a region asks for itself
-        {"pt", "fr", {3}},           // a language takes its regions
-        {"fr", "de", {}},
-        {"all", "de", {0, 1, 3, 5}}, // one a language, and the unknown one
+        {"auto", "en", {0}},                             // the default is the user's already
+        {"auto", "de", {0, 2}},                          // German subtitles before German captions
+        {"auto", "fr", {0}},                             // nothing in French: the default alone
+        {"none", "de", {}},     {"de,en", "fr", {2, 0}}, // in the order asked for
+        {"en-gb", "fr", {4}},                            // a region asks for itself
+        {"pt", "fr", {3}},                               // a language takes its regions
+        {"fr", "de", {}},       {"all", "de", {0, 1, 3, 5}}, // one a language, and the unknown one
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.choice) + " for " + c.user);
@@ -76,9 +74,16 @@ TEST(SubtitleChoice, TheDefaultAndTheUsersOwnLanguageOrWhatWasAskedFor)
 
 TEST(SubtitleChoice, LanguagesAreTaggedInThreeLetters)
 {
-    for (const auto& [language, code] : std::vector<std::pair<const char*, const char*>>{
-             {"en", "eng"}, {"en-US", "eng"}, {"DE", "deu"}, {"pt_BR", "por"}, {"zh-Hant", "zho"},
-             {"fil", "fil"}, {"", "und"}, {"x-klingon", "und"}, {"e1", "und"}})
+    for (const auto& [language, code] :
+         std::vector<std::pair<const char*, const char*>>{{"en", "eng"},
+                                                          {"en-US", "eng"},
+                                                          {"DE", "deu"},
+                                                          {"pt_BR", "por"},
+                                                          {"zh-Hant", "zho"},
+                                                          {"fil", "fil"},
+                                                          {"", "und"},
+                                                          {"x-klingon", "und"},
+                                                          {"e1", "und"}})
         EXPECT_EQ(Iso639Part2(language), code) << language;
 }
 
