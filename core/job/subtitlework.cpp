@@ -30,17 +30,15 @@ void SubtitleWork::start(const ResolvedClip& clip, const SubtitleChoice& choice,
     const StopFlag* stopFlag = m_stop.get();
     RequestProfile request = clip.request;
     request.stop = stopFlag;
-    m_fetch->start(
-        [tracks = std::move(tracks), request, stopFlag] {
-            return FetchSubtitles(tracks, request, *stopFlag);
-        },
-        [this](FetchedSubtitles& fetched) {
-            m_fetched = std::move(fetched);
-            if (auto then = std::move(m_then)) {
-                m_then = nullptr;
-                then();
-            }
-        });
+    m_fetch->start([tracks = std::move(tracks), request,
+                    stopFlag] { return FetchSubtitles(tracks, request, *stopFlag); },
+                   [this](FetchedSubtitles& fetched) {
+                       m_fetched = std::move(fetched);
+                       if (auto then = std::move(m_then)) {
+                           m_then = nullptr;
+                           then();
+                       }
+                   });
 }
 
 void SubtitleWork::whenFetched(std::function<void()> then)

@@ -38,8 +38,8 @@ bool ReadDocument(const std::string& address, const RequestProfile& request, con
     }
     const std::string_view body = document.body;
     const std::size_t first = body.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
-    reading = first != std::string_view::npos && body[first] == '<' ? ReadTtml(body)
-                                                                     : ReadWebVtt(body);
+    reading =
+        first != std::string_view::npos && body[first] == '<' ? ReadTtml(body) : ReadWebVtt(body);
     if (!reading.recognised) {
         why = "what the address holds is no subtitles";
         return false;
