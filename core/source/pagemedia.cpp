@@ -78,6 +78,7 @@ struct Gathered
     // <track> of a <video>: subtitles and captions, as the page declares them.
     std::vector<SubtitleTrack> tracks;
     std::vector<std::size_t> trackVideo; // the <video> of each, by its place in `videos`
+    std::vector<SubtitleTrack> scriptTracks; // set up in a player's script
     std::vector<Slot> order;
 
     // Notes the addresses a script (or a set-up attribute) gave since `from`.
@@ -189,6 +190,79 @@ void ScriptMedia(std::string_view script, std::vector<std::string>& found)
                 std::find(found.begin(), found.end(), value) == found.end())
                 found.push_back(value);
         }
+    }
+}
+
+// The quoted value of `key` in a script's object (`key: "v"`, `"key":"v"`),
+// or of a bare `true`/`false`; empty when it has none.
+std::string ObjectValue(std::string_view object, std::string_view key)
+{
+    for (std::size_t at = object.find(key); at != std::string_view::npos;
+         at = object.find(key, at + 1)) {
+        if (at > 0 && (std::isalnum(static_cast<unsigned char>(object[at - 1])) ||
+                       object[at - 1] == '_'))
+            continue;
+        std::size_t i = at + key.size();
+        if (i < object.size() && (object[i] == '"' || object[i] == '\''))
+            ++i;
+        while (i < object.size() && (object[i] == ' ' || object[i] == '\t'))
+            ++i;
+        if (i >= object.size() || object[i] != ':')
+            continue;
+        ++i;
+        while (i < object.size() && (object[i] == ' ' || object[i] == '\t'))
+            ++i;
+        if (object.substr(i, 4) == "true")
+            return "true";
+        if (i >= object.size() || (object[i] != '"' && object[i] != '\''))
+            continue;
+        const char quote = object[i++];
+        const std::size_t end = object.find(quote, i);
+        if (end == std::string_view::npos || end - i > 2048)
+            continue;
+        std::string value(object.substr(i, end - i));
+        for (std::size_t slash = value.find("\\/"); slash != std::string::npos;
+             slash = value.find("\\/", slash))
+            value.erase(slash, 1);
+        return value;
+    }
+    return {};
+}
+
+// A player's captions set up in a script (`tracks: [{file: "en.vtt", kind:
+// "captions", label: "English"}]`): each subtitle document a `file` or
+// `src` names, with what its object says of it.
+void ScriptTracks(std::string_view script, std::vector<SubtitleTrack>& found)
+{
+    constexpr std::size_t kMostTracks = 32;
+    for (std::size_t close = script.find('}'); close != std::string_view::npos &&
+                                               found.size() < kMostTracks;
+         close = script.find('}', close + 1)) {
+        const std::size_t open = script.rfind('{', close);
+        if (open == std::string_view::npos || close - open > 1024)
+            continue;
+        const std::string_view object = script.substr(open, close - open + 1);
+        std::string file = ObjectValue(object, "file");
+        if (file.empty())
+            file = ObjectValue(object, "src");
+        const std::string path = AsciiLower(file.substr(0, file.find_first_of("?#")));
+        bool subtitles = false;
+        for (const char* extension : {".vtt", ".srt", ".ttml", ".dfxp"})
+            subtitles = subtitles || (path.size() > std::strlen(extension) &&
+                                      path.compare(path.size() - std::strlen(extension),
+                                                   std::string::npos, extension) == 0);
+        const std::string kind = AsciiLower(ObjectValue(object, "kind"));
+        if (!subtitles || (!kind.empty() && kind != "captions" && kind != "subtitles"))
+            continue;
+        SubtitleTrack track;
+        track.address = file;
+        track.label = ObjectValue(object, "label");
+        for (const char* key : {"srclang", "language", "lang"})
+            if (track.language.empty())
+                track.language = ObjectValue(object, key);
+        track.captions = kind == "captions";
+        track.isDefault = ObjectValue(object, "default") == "true";
+        found.push_back(std::move(track));
     }
 }
 
@@ -309,6 +383,7 @@ void endElement(void* context, const xmlChar* rawName)
         g.inJsonLd = false;
     } else if (name == "script" && g.inScript) {
         const std::size_t before = g.scriptMedia.size();
+        ScriptTracks(g.script, g.scriptTracks);
         ScriptMedia(g.script, g.scriptMedia);
         g.scriptFound(before);
         g.script.clear();
@@ -781,7 +856,9 @@ PageFindings FindPageMedia(std::string_view page, const std::string& pageAddress
             break;
     }
     found.clips = clipsInOrder(g, from);
-    for (SubtitleTrack track : g.tracks) {
+    std::vector<SubtitleTrack> all = g.tracks;
+    all.insert(all.end(), g.scriptTracks.begin(), g.scriptTracks.end());
+    for (SubtitleTrack track : all) {
         track.address = AbsoluteWebAddress(from, track.address);
         const bool listed = std::any_of(found.subtitles.begin(), found.subtitles.end(),
                                         [&](const SubtitleTrack& t) { return t == track; });

@@ -205,6 +205,25 @@ else
   fail "the engine's pipe: status $status: $(cat "$session/errors")"
 fi
 
+# Subtitles: inside an MP4, beside the designed AVI, as on Linux.
+rm -f "$out"/*
+cli --subs all --format mp4 "$base/subs/page.html"
+subs="$(ffprobe -v error -show_entries stream=codec_name:stream_tags=language -of compact=p=0 \
+  "$out/A film with subtitles.mp4" 2>&1 | grep mov_text | tr '\n' ' ')"
+if [ "$status" = 0 ] && [ "$subs" = "mov_text|tag:language=eng mov_text|tag:language=deu " ]; then
+  pass "subtitles inside an MP4: $subs"
+else
+  fail "subtitles in MP4: status $status, streams '$subs': $(cat "$session/errors")"
+fi
+rm -f "$out"/*
+cli --subs en --format avi "$base/subs/page.html"
+if [ "$status" = 0 ] && grep -q "Second & last" "$out/A film with subtitles.en.srt" 2>/dev/null; then
+  pass "subtitles beside the AVI: $(ls "$out" | tr '\n' ' ')"
+else
+  fail "subtitles beside the AVI: status $status: $(ls "$out") $(cat "$session/errors")"
+fi
+rm -f "$out"/*
+
 # Titles Windows refuses as names are saved under names it accepts.
 titled() { printf '%s/web/titled.html?t=%s' "$base" "$(printf '%s' "$1" | od -An -tx1 | tr -d ' \n')"; }
 while IFS=';' read -r title name; do

@@ -66,6 +66,8 @@ protected:
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::setenv("HOME", (m_root / "home").c_str(), 1);
+            // The user's own language picks subtitles: the same on every machine.
+            ::setenv("LANGUAGE", "en", 1);
             // A browser engine's profile goes here, where the test sees it.
             ::setenv("TMPDIR", (m_root / "tmp").c_str(), 1);
             ::unsetenv("XDG_CACHE_HOME");

@@ -38,6 +38,8 @@ int main(int argc, char* argv[])
     setEnv("XDG_CACHE_HOME", home + QStringLiteral("/.cache"));
     setEnv("XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
     setEnv("XDG_RUNTIME_DIR", root + QStringLiteral("/runtime"));
+    // The user's own language picks subtitles: the same on every machine.
+    ::setenv("LANGUAGE", "en", 1);
     if (!std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 

@@ -284,6 +284,30 @@ TEST(PageMedia, TheTracksOfAVideoAreItsSubtitles)
         << "the languages that can be fetched, each once";
 }
 
+TEST(PageMedia, APlayersTracksSetUpInAScriptAreItsSubtitles)
+{
+    const PageFindings found = FindPageMedia(
+        "<html><body><div id=\"p\"></div><script>\n"
+        "jwplayer(\"p\").setup({ file: \"/v/film.mp4\", image: \"/v/poster.jpg\",\n"
+        "  tracks: [{ file: \"/v/en.vtt\", label: \"English\", kind: \"captions\", "
+        "\"default\": true },\n"
+        "           { \"file\": \"https:\\/\\/cdn.test\\/v\\/de.srt?x=1\", \"label\": \"Deutsch\", "
+        "\"srclang\": \"de\" },\n"
+        "           { file: \"/v/thumbs.vtt\", kind: \"thumbnails\" },\n"
+        "           { file: \"/v/chapters.vtt\", kind: \"chapters\" }] });\n"
+        "</script></body></html>",
+        "https://site.test/watch");
+    ASSERT_EQ(found.media, std::vector<std::string>{"https://site.test/v/film.mp4"});
+    ASSERT_EQ(found.subtitles.size(), 2U);
+    EXPECT_EQ(found.subtitles[0].address, "https://site.test/v/en.vtt");
+    EXPECT_EQ(found.subtitles[0].label, "English");
+    EXPECT_TRUE(found.subtitles[0].captions);
+    EXPECT_TRUE(found.subtitles[0].isDefault);
+    EXPECT_EQ(found.subtitles[1].address, "https://cdn.test/v/de.srt?x=1");
+    EXPECT_EQ(found.subtitles[1].language, "de");
+    EXPECT_FALSE(found.subtitles[1].isDefault);
+}
+
 TEST(PageMedia, ARealPagesTrackOfASongIsNoVideosSubtitles)
 {
     CLIPVANE_NEEDS_CORPUS("pages");

@@ -97,6 +97,19 @@ TEST_F(WebPagesTest, RequestsLookLikeABrowsersAndTheServicesStayAsTheyWere)
     EXPECT_EQ(media.header("Referer"), server().address("/web/cookie.html"));
 }
 
+TEST_F(WebPagesTest, ThePagesSubtitlesAreSavedBesideTheAvi)
+{
+    EXPECT_EQ(texts(run(server().address("/subs/page.html"))), (std::vector<std::string>{"Done."}));
+    // The page's default; no other language was asked for.
+    EXPECT_EQ(outputFiles(), (QStringList{QStringLiteral("A film with subtitles.AVI"),
+                                          QStringLiteral("A film with subtitles.en.srt")}));
+    QFile srt(QString::fromStdString(m_out) + QStringLiteral("A film with subtitles.en.srt"));
+    ASSERT_TRUE(srt.open(QIODevice::ReadOnly));
+    EXPECT_EQ(srt.readAll().toStdString(),
+              "1\r\n00:00:00,500 --> 00:00:02,000\r\nHello, world\r\n\r\n"
+              "2\r\n00:00:02,500 --> 00:00:04,000\r\nSecond & last\r\nline two\r\n\r\n");
+}
+
 TEST_F(WebPagesTest, PagesWithoutAFilmEndWithTheLinkError)
 {
     for (const char* page : {"/web/article.html", "/web/self.html", "/web/htmlmedia.html",
