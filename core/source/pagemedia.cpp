@@ -77,7 +77,7 @@ struct Gathered
     std::vector<std::string> iframes;
     // <track> of a <video>: subtitles and captions, as the page declares them.
     std::vector<SubtitleTrack> tracks;
-    std::vector<std::size_t> trackVideo; // the <video> of each, by its place in `videos`
+    std::vector<std::size_t> trackVideo;     // the <video> of each, by its place in `videos`
     std::vector<SubtitleTrack> scriptTracks; // set up in a player's script
     std::vector<Slot> order;
 
@@ -199,8 +199,8 @@ std::string ObjectValue(std::string_view object, std::string_view key)
 {
     for (std::size_t at = object.find(key); at != std::string_view::npos;
          at = object.find(key, at + 1)) {
-        if (at > 0 && (std::isalnum(static_cast<unsigned char>(object[at - 1])) ||
-                       object[at - 1] == '_'))
+        if (at > 0 &&
+            (std::isalnum(static_cast<unsigned char>(object[at - 1])) || object[at - 1] == '_'))
             continue;
         std::size_t i = at + key.size();
         if (i < object.size() && (object[i] == '"' || object[i] == '\''))
@@ -235,8 +235,8 @@ std::string ObjectValue(std::string_view object, std::string_view key)
 void ScriptTracks(std::string_view script, std::vector<SubtitleTrack>& found)
 {
     constexpr std::size_t kMostTracks = 32;
-    for (std::size_t close = script.find('}'); close != std::string_view::npos &&
-                                               found.size() < kMostTracks;
+    for (std::size_t close = script.find('}');
+         close != std::string_view::npos && found.size() < kMostTracks;
          close = script.find('}', close + 1)) {
         const std::size_t open = script.rfind('{', close);
         if (open == std::string_view::npos || close - open > 1024)
