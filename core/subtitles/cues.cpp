@@ -1,6 +1,7 @@
 #include "core/subtitles/cues.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -263,7 +264,7 @@ std::optional<std::int64_t> TtmlTime(std::string_view text, double tickRate)
         if (i != text.size() || count < 3)
             return std::nullopt;
         return (static_cast<std::int64_t>(parts[0]) * 3600 + parts[1] * 60 + parts[2]) * 1000 +
-               parts[3] * 1000 / 30;
+               std::int64_t{parts[3]} * 1000 / 30;
     }
     std::size_t unit = 0;
     while (unit < text.size() && ((text[unit] >= '0' && text[unit] <= '9') || text[unit] == '.'))
@@ -290,7 +291,7 @@ std::optional<std::int64_t> TtmlTime(std::string_view text, double tickRate)
         ms = value * 1000 / tickRate;
     else
         return std::nullopt;
-    return static_cast<std::int64_t>(ms + 0.5);
+    return std::llround(ms);
 }
 
 std::string LocalName(const xmlNode* node)
@@ -393,7 +394,7 @@ CueReading ReadTtml(std::string_view text)
 
 std::vector<Cue> JoinSegments(const std::vector<CueReading>& segments, double videoStartSeconds)
 {
-    const auto videoStartMs = static_cast<std::int64_t>(videoStartSeconds * 1000 + 0.5);
+    const std::int64_t videoStartMs = std::llround(videoStartSeconds * 1000);
     std::vector<Cue> joined;
     for (const CueReading& segment : segments) {
         // Local time mapLocalMs is stream time mapMpegTs (at 90 kHz).

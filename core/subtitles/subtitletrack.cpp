@@ -181,7 +181,7 @@ std::string Iso639Part2(const std::string& language)
         {"ro", "ron"}, {"ru", "rus"}, {"sk", "slk"}, {"sl", "slv"}, {"sr", "srp"}, {"sv", "swe"},
         {"th", "tha"}, {"tr", "tur"}, {"uk", "ukr"}, {"zh", "zho"},
     }};
-    const std::string primary = Primary(language);
+    std::string primary = Primary(language);
     if (primary.size() == 3 &&
         std::all_of(primary.begin(), primary.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
         return primary;
