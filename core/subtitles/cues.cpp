@@ -263,7 +263,7 @@ std::optional<std::int64_t> TtmlTime(std::string_view text, double tickRate)
         }
         if (i != text.size() || count < 3)
             return std::nullopt;
-        return (static_cast<std::int64_t>(parts[0]) * 3600 + parts[1] * 60 + parts[2]) * 1000 +
+        return (std::int64_t{parts[0]} * 3600 + std::int64_t{parts[1]} * 60 + parts[2]) * 1000 +
                std::int64_t{parts[3]} * 1000 / 30;
     }
     std::size_t unit = 0;
