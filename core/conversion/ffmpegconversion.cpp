@@ -239,7 +239,7 @@ void FfmpegConversion::sourceProbed(const Result<MediaStreams>& streams)
 bool FfmpegConversion::addSubtitles(ConversionPlan& plan, std::vector<std::string>& inputs)
 {
     const bool container = plan.extension == ".mp4" || plan.extension == ".mkv";
-    if (!container || !m_input.subtitles || m_input.subtitles->tracks.empty())
+    if (!container || m_subtitlesRefused || !m_input.subtitles || m_input.subtitles->tracks.empty())
         return false;
     std::vector<SubtitleStream> streams;
     const std::size_t firstInput = inputs.size();
@@ -314,6 +314,8 @@ void FfmpegConversion::measure()
         return;
     }
     if (!convertedAsItSays()) {
+        if (withoutSubtitlesAgain())
+            return;
         end(failure());
         return;
     }
@@ -334,8 +336,20 @@ void FfmpegConversion::outputProbed(const Result<MediaStreams>& streams)
         end(converted());
     else if (m_resultBeside)
         convertAgain();
-    else
+    else if (!withoutSubtitlesAgain())
         end(failure());
+}
+
+bool FfmpegConversion::withoutSubtitlesAgain()
+{
+    // Subtitles never cost the clip: a converter that would not take them
+    // makes the clip without, and they go beside it.
+    if (!m_subtitlesInside || m_cancelled)
+        return false;
+    m_subtitlesInside = false;
+    m_subtitlesRefused = true;
+    convertDownload();
+    return true;
 }
 
 ConversionEnd FfmpegConversion::converted() const

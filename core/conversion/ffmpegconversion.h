@@ -43,6 +43,7 @@ protected:
     double m_sourceSeconds = -1;     // the length the result must keep; -1: not known
     double m_videoStartSeconds = -1; // the download's first timestamp; -1: not known
     bool m_subtitlesInside = false;  // the converted file carries the subtitles
+    bool m_subtitlesRefused = false; // the converter failed with them: made again without
     // The download's description read beside a conversion that did not
     // wait for it; the conversion's end waits for it when it is first.
     bool m_probingBeside = false;
@@ -81,6 +82,9 @@ private:
     // false when they go beside the file instead.
     bool addSubtitles(ConversionPlan& plan, std::vector<std::string>& inputs);
     ConversionEnd converted() const;
+    // After a failed run with subtitles: the clip made again without them.
+    // False when there were none to leave out.
+    bool withoutSubtitlesAgain();
     void probedBeside(const Result<MediaStreams>& streams);
     void described();
     void converterEnded();

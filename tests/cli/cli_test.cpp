@@ -498,6 +498,27 @@ TEST_F(CliTest, SubtitlesAreSavedInsideOrBesideTheClip)
     EXPECT_TRUE(fs::exists(saved / "Broken subtitles.mp3"));
     EXPECT_EQ(Contents(saved / "Broken subtitles.en.srt"), english);
 
+    // A converter that cannot write them (as a build without the coder):
+    // the clip is made again without them, and they go beside it.
+    for (const auto& entry : fs::directory_iterator(saved))
+        fs::remove(entry.path());
+    const fs::path bin = m_root / "without-timed-text";
+    fs::create_directories(bin);
+    {
+        std::ofstream script(bin / "ffmpeg");
+        script << "#!/bin/sh\nfor a in \"$@\"; do\n  if [ \"$a\" = mov_text ]; then\n"
+                  "    echo \"Unknown encoder 'mov_text'\" >&2; exit 1\n  fi\ndone\n"
+                  "exec /usr/bin/ffmpeg \"$@\"\n";
+    }
+    fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    const int status = run({"--subs", "en", "--format", "mp4", page, "-o", outFolder()});
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(status, 0) << err();
+    EXPECT_TRUE(fs::exists(mp4));
+    EXPECT_EQ(Contents(saved / "A film with subtitles.en.srt"), english);
+
     // --list says each clip's languages.
     EXPECT_EQ(run({"--list", page}), 0) << err();
     EXPECT_EQ(out(), m_server.address("/media/clip.mp4") +
