@@ -210,7 +210,7 @@ rm -f "$out"/*
 cli --subs all --format mp4 "$base/subs/page.html"
 subs="$(ffprobe -v error -show_entries stream=codec_name:stream_tags=language -of compact=p=0 \
   "$out/A film with subtitles.mp4" 2>&1 | grep mov_text | tr '\n' ' ' || true)"
-if [ "$status" = 0 ] && [ "$subs" = "mov_text|tag:language=eng mov_text|tag:language=deu " ]; then
+if [ "$status" = 0 ] && [ "$subs" = "codec_name=mov_text|tag:language=eng codec_name=mov_text|tag:language=deu " ]; then
   pass "subtitles inside an MP4: $subs"
 else
   fail "subtitles in MP4: status $status, streams '$subs': $(cat "$session/errors")"
