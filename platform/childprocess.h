@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace clipvane::platform {
@@ -50,7 +51,12 @@ public:
     // Fails when the program cannot be started at all.
     [[nodiscard]] static Result<std::unique_ptr<ChildProcess>>
     start(Executor& executor, const std::string& program, const std::vector<std::string>& arguments,
-          bool mergeErrors, Events events);
+          bool mergeErrors, Events events)
+    {
+        Options options;
+        options.mergeErrors = mergeErrors;
+        return start(executor, program, arguments, options, std::move(events));
+    }
     [[nodiscard]] static Result<std::unique_ptr<ChildProcess>>
     start(Executor& executor, const std::string& program, const std::vector<std::string>& arguments,
           const Options& options, Events events);

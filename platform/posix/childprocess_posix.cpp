@@ -139,16 +139,6 @@ ChildProcess::~ChildProcess()
 Result<std::unique_ptr<ChildProcess>> ChildProcess::start(Executor& executor,
                                                           const std::string& program,
                                                           const std::vector<std::string>& arguments,
-                                                          bool mergeErrors, Events events)
-{
-    Options options;
-    options.mergeErrors = mergeErrors;
-    return start(executor, program, arguments, options, std::move(events));
-}
-
-Result<std::unique_ptr<ChildProcess>> ChildProcess::start(Executor& executor,
-                                                          const std::string& program,
-                                                          const std::vector<std::string>& arguments,
                                                           const Options& options, Events events)
 {
     const bool mergeErrors = options.mergeErrors;
