@@ -308,11 +308,15 @@ private:
             if (m_bytes > m_bounds.mostBytes)
                 finish();
         } else if (method == "Page.loadEventFired" && session == m_session) {
-            m_loaded = true;
+            // The blank page the target opened with may say it loaded after
+            // we started listening: only the page's own load counts.
+            m_loaded = m_navigated;
         } else if (method == "Page.frameNavigated" && session == m_session) {
             const Json frame = params.value("frame", Json::object());
-            if (!frame.contains("parentId"))
+            if (!frame.contains("parentId")) {
                 m_result.address = frame.value("url", m_result.address);
+                m_navigated = m_navigated || IsWebAddress(m_result.address);
+            }
         } else if (method == "Runtime.bindingCalled") {
             if (params.value("name", "") == kProtectedBinding) {
                 m_result.protectedPlayback = true;
@@ -436,6 +440,7 @@ private:
     std::map<std::string, Asked> m_asked; // by request id
     std::set<std::string> m_seen;
     std::int64_t m_bytes = 0;
+    bool m_navigated = false; // the page's own document has come
     bool m_loaded = false;
     bool m_finishing = false;
     bool m_gone = false; // the engine is being ended: nothing more is asked of it

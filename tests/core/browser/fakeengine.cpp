@@ -6,6 +6,8 @@
 //   redirect   a file asked for at one address and answered at another
 //   keys       the page asks for protected playback
 //   silent     a loaded page that asks for nothing
+//   late       the page's document comes a second after it was asked for
+//              (the blank page the target opened with says it loaded first)
 //   popup      a pop-up opens; a file follows
 //   crash      the engine dies at once
 //   hang       the engine answers nothing more
@@ -13,6 +15,7 @@
 // arguments and every method it is sent.
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -41,8 +44,11 @@ void Log(const std::string& line)
     }
 }
 
+std::mutex g_sending; // a late page's events come from a thread of their own
+
 void Send(const Json& message)
 {
+    const std::lock_guard lock(g_sending);
     std::string bytes = message.dump();
     bytes.push_back('\0');
     std::size_t done = 0;
@@ -90,6 +96,7 @@ void Play(const std::string& page, const std::string& address)
         Event("Network.loadingFinished", {{"requestId", id}, {"encodedDataLength", 1000}},
               kSession);
     };
+
     request("d", address, "Document", "");
     response("d", address, "text/html");
     Event("Page.frameNavigated", {{"frame", {{"id", kTarget}, {"url", address}}}}, kSession);
@@ -111,6 +118,9 @@ void Play(const std::string& page, const std::string& address)
                {"type", "Media"}},
               kSession);
         response("5", host + "/answered.mp4", "video/mp4");
+    } else if (page == "late") {
+        request("7", host + "/late.mp4", "Media", address);
+        response("7", host + "/late.mp4", "video/mp4");
     } else if (page == "keys") {
         Event("Runtime.bindingCalled", {{"name", "__clipvaneAskedForKeys"}, {"payload", "1"}},
               kSession);
@@ -162,8 +172,18 @@ void Answer(const Json& message)
     if (message.contains("sessionId"))
         reply["sessionId"] = message["sessionId"];
     Send(reply);
-    if (!navigatedTo.empty())
-        Play(navigatedTo.substr(navigatedTo.rfind('/') + 1), navigatedTo);
+    const std::string page = navigatedTo.substr(navigatedTo.rfind('/') + 1);
+    if (page == "late") {
+        // The blank page says it loaded; the page itself is slow in
+        // coming, and every question is answered meanwhile.
+        Event("Page.loadEventFired", {{"timestamp", 0.5}}, kSession);
+        std::thread([navigatedTo] {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            Play("late", navigatedTo);
+        }).detach();
+    } else if (!navigatedTo.empty()) {
+        Play(page, navigatedTo);
+    }
     if (method == "Browser.close")
         std::exit(0);
 }

@@ -167,6 +167,8 @@ TEST_F(PagePlayerTest, EachPageEndsAsItShould)
         {"redirect", PlayedPage::Outcome::Played, {"https://cdn.test/asked.mp4?token=1"}, false},
         {"keys", PlayedPage::Outcome::Played, {}, true},
         {"silent", PlayedPage::Outcome::Played, {}, false},
+        // Longer in coming than the idle bound, after the blank page's load.
+        {"late", PlayedPage::Outcome::Played, {"https://cdn.test/late.mp4"}, false},
         {"popup", PlayedPage::Outcome::Played, {"https://cdn.test/film.webm"}, false},
         {"crash", PlayedPage::Outcome::EngineFailed, {}, false},
     };
