@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/trackfeed.h"
+#include "core/conversion/mediaplan.h"
 #include "core/conversion/outputformat.h"
 #include "core/conversion/workfolders.h"
 #include "core/subtitles/subtitlefetch.h"
@@ -26,13 +27,27 @@ enum class ConversionPhase
     Verifying, // the converted file is measured against its source
 };
 
+// What the page gives the converted file besides the clip: its tags, and
+// what is fetched while the clip downloads (its subtitles, its picture).
+class ClipCompanions
+{
+public:
+    virtual ~ClipCompanions() = default;
+    // Runs `then` once everything is fetched: at once when it is. Several
+    // may wait.
+    virtual void whenFetched(std::function<void()> then) = 0;
+    virtual const FetchedSubtitles& subtitles() const = 0;
+    // The page's picture in a file of its own; nothing when the page has
+    // none, or it could not be had.
+    virtual const CoverFile* cover() const = 0;
+    virtual const ClipTags& tags() const = 0;
+};
+
 // What was downloaded, for the conversion.
 struct ConversionInput
 {
     bool separateSound = false; // the sound came apart, in the folders' sound file
     std::string title;          // names an MP3 in its tag
-    // The subtitles fetched for the clip, for a format that holds them.
-    const FetchedSubtitles* subtitles = nullptr;
 };
 
 struct ConversionEnd
@@ -52,6 +67,9 @@ struct ConversionEnd
     // The video's first timestamp in the download, as ffprobe said it; -1:
     // not known.
     double videoStartSeconds = -1;
+    // The converter would not take the page's picture: the file is made
+    // without it.
+    bool coverRefused = false;
 };
 
 // What every conversion works with: the owner's thread, the one converter
@@ -88,6 +106,11 @@ public:
     // Whether the format keeps the sound alone: a stream of video is then
     // not even fetched where the sound comes apart from it.
     virtual bool soundOnly() const { return false; }
+    // Whether the format may carry the page's picture as its cover.
+    virtual bool keepsCover() const { return false; }
+    // What goes into the file besides the clip, where its format holds it;
+    // given before the download starts, and outliving the run's work.
+    void setCompanions(ClipCompanions* companions) { m_companions = companions; }
     // A segmented download of `tracks` tracks that last `milliseconds` is
     // about to start: the feeds (one a track) through which the run would
     // convert it while it comes, or none. The run says nothing of this work
@@ -125,6 +148,7 @@ protected:
                            std::function<void()> notStarted = {});
 
     ConversionTools m_tools;
+    ClipCompanions* m_companions = nullptr;
     std::string m_extension = ".AVI";
     std::int32_t m_durationSeconds = 0;
     bool m_cancelled = false;

@@ -87,18 +87,35 @@ void FfmpegConversion::headProbed(const Result<MediaStreams>& streams)
         dropBeside();
         return;
     }
+    m_besidePlan = plan.value();
+    m_videoStartSeconds = source.startSeconds;
+    // The feeds hold what comes meanwhile (the picture is small beside a
+    // stream's first segments); one that overflows breaks off, and the
+    // download is converted the usual way.
+    m_beside = Beside::AwaitingCompanions;
+    if (m_companions)
+        m_companions->whenFetched(m_lifeline.guard([this] { guarded([this] { startBeside(); }); }));
+    else
+        startBeside();
+}
+
+void FfmpegConversion::startBeside()
+{
+    if (m_beside != Beside::AwaitingCompanions)
+        return;
     std::vector<std::string> inputs;
     for (const std::shared_ptr<PipeFeed>& feed : m_feeds)
         inputs.push_back(feed->pipePath());
+    ConversionPlan plan = m_besidePlan;
+    addCompanions(plan, inputs);
     m_beside = Beside::Running;
-    m_extension = plan.value().extension;
+    m_extension = plan.extension;
     m_sourceSeconds = m_streamSeconds;
     platform::DeleteFile(convertedPath());
     listenToConverter([this] { besideDescribed(); }, [this] { besideEnded(); },
                       [this] { dropBeside(); });
-    m_tools.converter.startWithProgress(
-        ConverterProgram(m_tools.folders.tool, "ffmpeg"),
-        FfmpegArguments(inputs, plan.value(), convertedPath(), true));
+    m_tools.converter.startWithProgress(ConverterProgram(m_tools.folders.tool, "ffmpeg"),
+                                        FfmpegArguments(inputs, plan, convertedPath(), true));
 }
 
 void FfmpegConversion::besideDescribed()
@@ -231,19 +248,37 @@ void FfmpegConversion::sourceProbed(const Result<MediaStreams>& streams)
     std::vector<std::string> inputs = {m_tools.folders.download()};
     if (sound)
         inputs.push_back(m_tools.folders.sound());
-    ConversionPlan withSubtitles = plan.value();
-    m_subtitlesInside = addSubtitles(withSubtitles, inputs);
-    startFfmpeg(withSubtitles, inputs);
+    ConversionPlan withCompanions = plan.value();
+    addCompanions(withCompanions, inputs);
+    startFfmpeg(withCompanions, inputs);
+}
+
+void FfmpegConversion::addCompanions(ConversionPlan& plan, std::vector<std::string>& inputs)
+{
+    m_subtitlesInside = addSubtitles(plan, inputs);
+    ClipTags tags;
+    tags.title = m_input.title;
+    const CoverFile* cover = nullptr;
+    if (m_companions) {
+        tags = m_companions->tags();
+        if (!m_companionsRefused)
+            cover = m_companions->cover();
+    }
+    const std::size_t before = inputs.size();
+    AddCoverAndTags(plan, tags, cover, inputs);
+    m_coverInside =
+        cover && (inputs.size() > before || plan.extension == ".mkv" || plan.extension == ".mka");
 }
 
 bool FfmpegConversion::addSubtitles(ConversionPlan& plan, std::vector<std::string>& inputs)
 {
     const bool container = plan.extension == ".mp4" || plan.extension == ".mkv";
-    if (!container || m_subtitlesRefused || !m_input.subtitles || m_input.subtitles->tracks.empty())
+    if (!container || m_companionsRefused || !m_companions ||
+        m_companions->subtitles().tracks.empty())
         return false;
     std::vector<SubtitleStream> streams;
     const std::size_t firstInput = inputs.size();
-    for (const FetchedSubtitle& subtitle : m_input.subtitles->tracks) {
+    for (const FetchedSubtitle& subtitle : m_companions->subtitles().tracks) {
         // Placed against the video's own first timestamp, as the converted
         // file starts it at zero.
         const std::string path =
@@ -314,7 +349,7 @@ void FfmpegConversion::measure()
         return;
     }
     if (!convertedAsItSays()) {
-        if (withoutSubtitlesAgain())
+        if (withoutCompanionsAgain())
             return;
         end(failure());
         return;
@@ -336,18 +371,19 @@ void FfmpegConversion::outputProbed(const Result<MediaStreams>& streams)
         end(converted());
     else if (m_resultBeside)
         convertAgain();
-    else if (!withoutSubtitlesAgain())
+    else if (!withoutCompanionsAgain())
         end(failure());
 }
 
-bool FfmpegConversion::withoutSubtitlesAgain()
+bool FfmpegConversion::withoutCompanionsAgain()
 {
-    // Subtitles never cost the clip: a converter that would not take them
-    // makes the clip without, and they go beside it.
-    if (!m_subtitlesInside || m_cancelled)
+    // Subtitles and pictures never cost the clip: a converter that would
+    // not take them makes the clip without; the subtitles go beside it.
+    if ((!m_subtitlesInside && !m_coverInside) || m_cancelled)
         return false;
     m_subtitlesInside = false;
-    m_subtitlesRefused = true;
+    m_coverInside = false;
+    m_companionsRefused = true;
     convertDownload();
     return true;
 }
@@ -357,6 +393,7 @@ ConversionEnd FfmpegConversion::converted() const
     ConversionEnd done{ConversionEnd::Kind::Converted, {}, convertedPath()};
     done.subtitlesInside = m_subtitlesInside;
     done.videoStartSeconds = m_videoStartSeconds;
+    done.coverRefused = m_companionsRefused && m_companions && m_companions->cover();
     return done;
 }
 
@@ -384,7 +421,10 @@ void Mp3Conversion::start(const ConversionInput& input)
     }
     m_probe.useProgram(ConverterProgram(m_tools.folders.tool, "ffprobe"));
     m_sourceSeconds = -1;
-    startFfmpeg(PlanMp3OfFirstSound(input.title), {m_tools.folders.download()});
+    ConversionPlan plan = PlanMp3OfFirstSound(input.title);
+    std::vector<std::string> inputs = {m_tools.folders.download()};
+    addCompanions(plan, inputs);
+    startFfmpeg(plan, inputs);
     m_probingBeside = true;
     m_endAwaitingSource = false;
     m_probe.start(m_tools.folders.download());

@@ -34,16 +34,22 @@ public:
     void start(const ConversionInput& input) override;
     void cancel() override;
     bool soundOnly() const override { return SoundOnly(m_format); }
+    bool keepsCover() const override { return true; }
 
 protected:
     void startFfmpeg(const ConversionPlan& plan, const std::vector<std::string>& inputs);
     std::string convertedPath() const { return m_tools.folders.converted(m_extension); }
+    // The tags, and the subtitles and the picture where the plan's
+    // container holds them.
+    void addCompanions(ConversionPlan& plan, std::vector<std::string>& inputs);
 
     MediaProbe m_probe;
     double m_sourceSeconds = -1;     // the length the result must keep; -1: not known
     double m_videoStartSeconds = -1; // the download's first timestamp; -1: not known
     bool m_subtitlesInside = false;  // the converted file carries the subtitles
-    bool m_subtitlesRefused = false; // the converter failed with them: made again without
+    bool m_coverInside = false;      // ... and the page's picture
+    // The converter failed with them: the clip is made again without.
+    bool m_companionsRefused = false;
     // The download's description read beside a conversion that did not
     // wait for it; the conversion's end waits for it when it is first.
     bool m_probingBeside = false;
@@ -55,6 +61,7 @@ private:
         None,
         AwaitingHeads, // until each track's head is written
         Describing,
+        AwaitingCompanions, // planned; the tags and the picture are being fetched
         Running,
         Over, // finished or given up
     };
@@ -63,6 +70,7 @@ private:
     void convertDownload();
     void headWritten();
     void headProbed(const Result<MediaStreams>& streams);
+    void startBeside();
     void besideDescribed();
     void besideEnded();
     // The download is whole and the converter beside it has ended.
@@ -82,9 +90,9 @@ private:
     // false when they go beside the file instead.
     bool addSubtitles(ConversionPlan& plan, std::vector<std::string>& inputs);
     ConversionEnd converted() const;
-    // After a failed run with subtitles: the clip made again without them.
-    // False when there were none to leave out.
-    bool withoutSubtitlesAgain();
+    // After a failed run with subtitles or a picture: the clip made again
+    // without them. False when there were none to leave out.
+    bool withoutCompanionsAgain();
     void probedBeside(const Result<MediaStreams>& streams);
     void described();
     void converterEnded();
@@ -94,6 +102,7 @@ private:
     OutputFormat m_format;
     ConversionInput m_input;
     std::optional<MediaStreams> m_videoStreams; // probed, while the sound is
+    ConversionPlan m_besidePlan;                // awaiting the companions
 
     Beside m_beside = Beside::None;
     std::vector<std::shared_ptr<PipeFeed>> m_feeds;

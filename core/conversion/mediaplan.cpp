@@ -148,7 +148,7 @@ Result<ConversionPlan> PlanConversion(OutputFormat format, const MediaStreams& s
         const bool mp4 = fitsInMp4(video, audio);
         o.insert(o.end(), {"-c", "copy"});
         if (mp4 && video && video->codec == "hevc")
-            o.insert(o.end(), {"-tag:v", "hvc1"}); // the tag players look for
+            o.insert(o.end(), {"-tag:v:0", "hvc1"}); // the tag players look for
         if (mp4 && adts)
             o.insert(o.end(), {"-bsf:a", "aac_adtstoasc"});
         o.insert(o.end(), {"-f", mp4 ? "mp4" : "matroska"});
@@ -157,15 +157,16 @@ Result<ConversionPlan> PlanConversion(OutputFormat format, const MediaStreams& s
     }
 
     // MP4 that plays everywhere: H.264 and AAC, kept as they are when the
-    // source already has them.
+    // source already has them. (The video's options name its stream: a
+    // cover picture may follow as a second.)
     if (video && video->codec == "h264") {
-        o.insert(o.end(), {"-c:v", "copy"});
+        o.insert(o.end(), {"-c:v:0", "copy"});
     } else if (video) {
-        o.insert(o.end(),
-                 {"-c:v", "libx264", "-preset", "veryfast", "-crf", "23", "-pix_fmt", "yuv420p"});
+        o.insert(o.end(), {"-c:v:0", "libx264", "-preset:v:0", "veryfast", "-crf:v:0", "23",
+                           "-pix_fmt:v:0", "yuv420p"});
         // H.264 in 4:2:0 wants even sides; an odd one loses its last line.
         if (video->width % 2 != 0 || video->height % 2 != 0)
-            o.insert(o.end(), {"-vf", "scale=trunc(iw/2)*2:trunc(ih/2)*2"});
+            o.insert(o.end(), {"-filter:v:0", "scale=trunc(iw/2)*2:trunc(ih/2)*2"});
     }
     if (audio && audio->codec == "aac") {
         o.insert(o.end(), {"-c:a", "copy"});
@@ -226,6 +227,48 @@ void AddSubtitleInputs(ConversionPlan& plan, std::size_t firstInput,
     // Before the container is named: the options belong to the output.
     auto format = std::find(plan.options.begin(), plan.options.end(), "-f");
     plan.options.insert(format, added.begin(), added.end());
+}
+
+void AddCoverAndTags(ConversionPlan& plan, const ClipTags& tags, const CoverFile* cover,
+                     std::vector<std::string>& inputs)
+{
+    std::vector<std::string>& o = plan.options;
+    std::vector<std::string> added;
+    const auto titled = std::find_if(o.begin(), o.end(), [](const std::string& option) {
+        return option.rfind("title=", 0) == 0;
+    });
+    if (!tags.title.empty() && titled == o.end())
+        added.insert(added.end(), {"-metadata", "title=" + tags.title});
+    if (!tags.date.empty())
+        added.insert(added.end(), {"-metadata", "date=" + tags.date});
+    if (!tags.source.empty())
+        added.insert(added.end(), {"-metadata", "comment=" + tags.source});
+
+    const std::string& extension = plan.extension;
+    if (cover && (extension == ".mp3" || extension == ".mp4" || extension == ".m4a")) {
+        // A picture stream marked as the cover: MP3's APIC frame, MP4's
+        // covr atom. Both hold JPEG and PNG; anything else becomes JPEG.
+        o.erase(std::remove(o.begin(), o.end(), "-vn"), o.end());
+        const std::string stream = "v:" + std::to_string(extension == ".mp4" ? 1 : 0);
+        const bool kept = cover->kind == PictureKind::Jpeg || cover->kind == PictureKind::Png;
+        added.insert(added.end(),
+                     {"-map", std::to_string(inputs.size()) + ":0", "-c:" + stream,
+                      kept ? "copy" : "mjpeg", "-disposition:" + stream, "attached_pic"});
+        if (!kept)
+            added.insert(added.end(), {"-q:" + stream, "2"});
+        if (extension == ".mp3")
+            added.insert(added.end(), {"-metadata:s:" + stream, "comment=Cover (front)"});
+        inputs.push_back(cover->file);
+    } else if (cover && (extension == ".mkv" || extension == ".mka")) {
+        // Matroska keeps pictures as attachments, by name and type.
+        added.insert(added.end(),
+                     {"-attach", FfmpegFileUrl(cover->file), "-metadata:s:t:0",
+                      std::string("mimetype=") + PictureMimeType(cover->kind), "-metadata:s:t:0",
+                      std::string("filename=cover") + PictureExtension(cover->kind)});
+    }
+    // Before the container is named: the options belong to the output.
+    auto format = std::find(o.begin(), o.end(), "-f");
+    o.insert(format, added.begin(), added.end());
 }
 
 bool CopiesOnly(const ConversionPlan& plan)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conversion/outputformat.h"
+#include "core/cover/picture.h"
 #include "platform/result.h"
 
 #include <optional>
@@ -56,9 +57,6 @@ struct ConversionPlan
 // without sound fails in ffmpeg).
 ConversionPlan PlanMp3OfFirstSound(const std::string& title);
 
-// ffmpeg's whole command line for a plan, with its progress as "key=value"
-// lines on its standard output and nothing but errors on its standard error.
-// `streamed`: the inputs are pipes that fill as the download comes.
 // A subtitle stream to be put into the converted file, from an input of
 // its own: its ISO 639-2 language, its title, whether players show it first.
 struct SubtitleStream
@@ -74,6 +72,31 @@ struct SubtitleStream
 void AddSubtitleInputs(ConversionPlan& plan, std::size_t firstInput,
                        const std::vector<SubtitleStream>& subtitles);
 
+// What a saved file says of its clip in its tags.
+struct ClipTags
+{
+    std::string title;
+    std::string date;   // "YYYY-MM-DD" or "YYYY"
+    std::string source; // the page's address
+};
+
+// A cover picture in a file of its own.
+struct CoverFile
+{
+    PictureKind kind = PictureKind::Jpeg;
+    std::string file;
+};
+
+// Adds the tags to a plan (a title the plan has already is kept), and the
+// cover where the container keeps one: MP3 and MP4 as a picture stream
+// from an input of its own, appended to `inputs`; Matroska as an
+// attachment. Other containers keep no cover.
+void AddCoverAndTags(ConversionPlan& plan, const ClipTags& tags, const CoverFile* cover,
+                     std::vector<std::string>& inputs);
+
+// ffmpeg's whole command line for a plan, with its progress as "key=value"
+// lines on its standard output and nothing but errors on its standard error.
+// `streamed`: the inputs are pipes that fill as the download comes.
 std::vector<std::string> FfmpegArguments(const std::vector<std::string>& inputs,
                                          const ConversionPlan& plan, const std::string& output,
                                          bool streamed = false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/conversion/conversionrun.h"
+#include "core/cover/coverfetch.h"
 #include "core/source/clipsource.h"
 #include "core/subtitles/subtitlefetch.h"
 #include "core/subtitles/subtitletrack.h"
@@ -7,37 +9,43 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace clipvane {
 
-// The subtitles of one job: chosen when the clip is known, fetched on a
-// thread of their own while the clip downloads, handed to the conversion
-// and, where the format holds none, written beside the saved file.
-class SubtitleWork
+// What a job saves with its clip besides the clip: the tags, the chosen
+// subtitles and the page's picture. Chosen when the clip is known, fetched
+// on a thread of their own while the clip downloads, handed to the
+// conversion and, where the format holds no subtitles, written beside the
+// saved file.
+class CompanionWork : public ClipCompanions
 {
 public:
-    explicit SubtitleWork(Executor& executor);
+    explicit CompanionWork(Executor& executor);
     // Stops a fetch still running and waits for its thread.
-    ~SubtitleWork();
-    SubtitleWork(const SubtitleWork&) = delete;
-    SubtitleWork& operator=(const SubtitleWork&) = delete;
+    ~CompanionWork() override;
+    CompanionWork(const CompanionWork&) = delete;
+    CompanionWork& operator=(const CompanionWork&) = delete;
 
-    // Chooses among the clip's tracks and starts fetching those chosen;
-    // nothing to do when none is. A fetch of an earlier job is dropped.
+    // Chooses among the clip's subtitles and starts fetching those chosen,
+    // and the page's picture into `coverFile` (its extension added) unless
+    // that is empty. A fetch of an earlier job is dropped, and whoever
+    // waited on it is not called.
     void start(const ResolvedClip& clip, const SubtitleChoice& choice,
-               const std::string& userLanguage);
-    // Whether any track was chosen (before its fetch is over, too).
-    bool chosen() const { return m_chosen; }
+               const std::string& userLanguage, ClipTags tags, const std::string& coverFile);
+    // Whether any subtitle track was chosen (before its fetch is over, too).
+    bool subtitlesChosen() const { return m_subtitlesChosen; }
     bool fetching() const { return m_fetch && m_fetch->running(); }
-    // Runs `then` once the fetch is over (at once when it is, or none runs).
-    void whenFetched(std::function<void()> then);
+    void whenFetched(std::function<void()> then) override;
     void stop();
 
-    const FetchedSubtitles& fetched() const { return m_fetched; }
+    const FetchedSubtitles& subtitles() const override { return m_fetched.subtitles; }
+    const CoverFile* cover() const override;
+    const ClipTags& tags() const override { return m_tags; }
     // What was left out, a sentence each, since start().
-    const std::vector<std::string>& problems() const { return m_fetched.problems; }
+    const std::vector<std::string>& problems() const { return m_problems; }
 
     // Writes each fetched track as SubRip beside `savedFile` ("Title.en.srt");
     // what cannot be written is one more problem. `videoStartSeconds` as
@@ -45,12 +53,21 @@ public:
     void writeBeside(const std::string& savedFile, double videoStartSeconds);
 
 private:
+    struct Fetched
+    {
+        FetchedSubtitles subtitles;
+        std::optional<CoverFile> cover;
+        std::string coverProblem;
+    };
+
     Executor& m_executor;
     std::unique_ptr<StopFlag> m_stop;
-    std::unique_ptr<BackgroundWork<FetchedSubtitles>> m_fetch;
-    FetchedSubtitles m_fetched;
-    std::function<void()> m_then;
-    bool m_chosen = false;
+    std::unique_ptr<BackgroundWork<Fetched>> m_fetch;
+    Fetched m_fetched;
+    ClipTags m_tags;
+    std::vector<std::string> m_problems;
+    std::vector<std::function<void()>> m_waiting;
+    bool m_subtitlesChosen = false;
 };
 
 } // namespace clipvane

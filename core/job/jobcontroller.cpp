@@ -75,7 +75,7 @@ JobController::JobController(Executor& executor, JobView& view, std::unique_ptr<
                              JobFolders folders)
     : m_executor(executor), m_view(view), m_source(std::move(source)),
       m_folders(std::move(folders)), m_toolInstall(executor),
-      m_converter(std::make_unique<ConverterRunner>(executor)), m_subtitles(executor)
+      m_converter(std::make_unique<ConverterRunner>(executor)), m_companions(executor)
 {
     ResolutionEvents events;
     events.connectionChecked = [this] {
@@ -132,12 +132,12 @@ void JobController::converterSettled(const Result<std::string>& toolFolder)
     guarded([this] { startConversion(); });
 }
 
-void JobController::reportSubtitleProblems()
+void JobController::reportCompanionProblems()
 {
-    const std::vector<std::string>& problems = m_subtitles.problems();
-    for (std::size_t i = m_subtitleProblemsTold; i < problems.size(); ++i)
+    const std::vector<std::string>& problems = m_companions.problems();
+    for (std::size_t i = m_companionProblemsTold; i < problems.size(); ++i)
         m_view.notice(problems[i]);
-    m_subtitleProblemsTold = problems.size();
+    m_companionProblemsTold = problems.size();
 }
 
 const TransferWorker* JobController::downloadWorker() const
@@ -191,7 +191,7 @@ void JobController::guarded(const std::function<void()>& step)
 void JobController::endJob(JobEnd end)
 {
     m_job.stage = JobStage::Idle;
-    m_subtitles.stop();
+    m_companions.stop();
     m_lastEnd = std::move(end);
     m_view.jobEnded(m_lastEnd);
 }
@@ -278,9 +278,14 @@ void JobController::resolutionEnded(const Resolution& resolution)
     }
     // Fetched while the clip downloads: they never make the job longer
     // than their own fetch.
-    m_subtitles.start(resolution.clip, m_request.subtitles.value_or(Preferences().subtitleChoice()),
-                      m_request.userLanguage.value_or(platform::UserLanguage()));
-    m_subtitleProblemsTold = 0;
+    const ResolvedClip::PageFacts& page = resolution.clip.page;
+    m_companions.start(
+        resolution.clip, m_request.subtitles.value_or(Preferences().subtitleChoice()),
+        m_request.userLanguage.value_or(platform::UserLanguage()),
+        {m_job.title, page.date, page.source.empty() ? m_request.address : page.source},
+        m_conversion->keepsCover() ? m_folders.temp + "temp.cover" : std::string());
+    m_companionProblemsTold = 0;
+    m_conversion->setCompanions(&m_companions);
     startDownload(resolution.clip);
 }
 
@@ -319,7 +324,7 @@ void JobController::startDownload(const ResolvedClip& clip)
         // Converted while it comes where the run can: the job then ends
         // soon after the download does.
         // (Not with subtitles to join it: they are taken in at the end.)
-        if (m_tool == ToolState::Ready && !m_subtitles.chosen())
+        if (m_tool == ToolState::Ready && !m_companions.subtitlesChosen())
             plan.feeds = m_conversion->convertBeside(
                 plan.tracks.size(), std::llround(plan.tracks.front().media.seconds * 1000));
         auto hls = std::make_unique<HlsDownloadWorker>(m_executor, std::move(plan));
@@ -370,11 +375,11 @@ void JobController::downloadFinished()
 
 void JobController::startConversion()
 {
-    // The conversion takes the subtitles in: it waits for their fetch, as
-    // for the converter's install.
-    if (m_subtitles.fetching()) {
+    // The conversion takes the subtitles and the picture in: it waits for
+    // their fetch, as for the converter's install.
+    if (m_companions.fetching()) {
         m_job.stage = JobStage::AwaitingConverter;
-        m_subtitles.whenFetched([this] {
+        m_companions.whenFetched([this] {
             guarded([this] {
                 if (m_job.stage == JobStage::AwaitingConverter && !m_job.cancelled &&
                     m_tool == ToolState::Ready)
@@ -383,7 +388,7 @@ void JobController::startConversion()
         });
         return;
     }
-    reportSubtitleProblems();
+    reportCompanionProblems();
     ConversionRun::Events events;
     events.phaseChanged = [this](ConversionPhase phase) {
         guarded([this, phase] { conversionPhase(phase); });
@@ -392,7 +397,7 @@ void JobController::startConversion()
         guarded([this, &end] { conversionEnded(end); });
     };
     m_conversion->setEvents(std::move(events));
-    m_conversion->start({m_separateSound, m_job.title, &m_subtitles.fetched()});
+    m_conversion->start({m_separateSound, m_job.title});
 }
 
 void JobController::conversionPhase(ConversionPhase phase)
@@ -424,12 +429,14 @@ void JobController::conversionEnded(const ConversionEnd& end)
         failJob(JobOutcome::ConversionFailed, end.message);
         return;
     case ConversionEnd::Kind::Converted:
+        if (end.coverRefused)
+            m_view.notice("The page's picture is left out: the converter could not use it.");
         moveIntoTheFolder(end.file);
         // A format that holds no subtitles has them beside it.
         if (m_lastEnd.outcome == JobOutcome::Saved && !end.subtitlesInside &&
-            !m_subtitles.fetched().tracks.empty()) {
-            m_subtitles.writeBeside(m_lastEnd.savedPath, end.videoStartSeconds);
-            reportSubtitleProblems();
+            !m_companions.subtitles().tracks.empty()) {
+            m_companions.writeBeside(m_lastEnd.savedPath, end.videoStartSeconds);
+            reportCompanionProblems();
         }
         return;
     }

@@ -3,11 +3,11 @@
 #include "core/conversion/conversionrun.h"
 #include "core/conversion/outputformat.h"
 #include "core/download/hlsdownload.h"
+#include "core/job/companionwork.h"
 #include "core/job/job.h"
 #include "core/job/joboutcome.h"
 #include "core/job/jobstatus.h"
 #include "core/job/jobview.h"
-#include "core/job/subtitlework.h"
 #include "platform/executor.h"
 
 #include <functional>
@@ -134,8 +134,9 @@ private:
     void guarded(const std::function<void()>& step);
 
     void converterSettled(const Result<std::string>& toolFolder);
-    // Tells the view what was left out of the subtitles since last told.
-    void reportSubtitleProblems();
+    // Tells the view what was left out of the subtitles and the picture
+    // since last told.
+    void reportCompanionProblems();
 
     Executor& m_executor;
     JobView& m_view;
@@ -155,8 +156,8 @@ private:
     GaugeValues m_conversionGauges; // the latest of this conversion's ticks
     JobEnd m_lastEnd;
     std::unique_ptr<TransferWorker> m_worker;
-    SubtitleWork m_subtitles;
-    std::size_t m_subtitleProblemsTold = 0;
+    CompanionWork m_companions;
+    std::size_t m_companionProblemsTold = 0;
     Lifeline m_lifeline;
 };
 

@@ -31,6 +31,14 @@ struct ResolvedClip
     std::optional<Hls> hls;
     // The subtitles the page or the stream offers with it.
     std::vector<SubtitleTrack> subtitles;
+    // What the page says of the clip, for the saved file's tags and cover.
+    struct PageFacts
+    {
+        std::string picture; // a web address, or nothing
+        std::string date;    // "YYYY-MM-DD" or "YYYY", or nothing
+        std::string source;  // the page the clip came from
+    };
+    PageFacts page;
 };
 
 enum class ResolveFailure

@@ -61,6 +61,7 @@ struct Gathered
     std::vector<OpenGraphVideo> openGraph;
     std::vector<std::string> twitterStreams;
     std::string ogTitle, twitterTitle, htmlTitle;
+    std::string ogImage, twitterImage, poster, metaDate;
     bool titleSeen = false;
     int inTitle = 0;
     bool inJsonLd = false;
@@ -268,8 +269,10 @@ void ScriptTracks(std::string_view script, std::vector<SubtitleTrack>& found)
 
 void noteMeta(Gathered& g, const xmlChar** attributes)
 {
-    const std::string key = AsciiLower(
-        attribute(attributes, "property").value_or(attribute(attributes, "name").value_or("")));
+    const std::string key =
+        AsciiLower(attribute(attributes, "property")
+                       .value_or(attribute(attributes, "name")
+                                     .value_or(attribute(attributes, "itemprop").value_or(""))));
     const std::optional<std::string> content = attribute(attributes, "content");
     if (!content || key.empty())
         return;
@@ -301,6 +304,15 @@ void noteMeta(Gathered& g, const xmlChar** attributes)
         g.ogTitle = *content;
     else if (key == "twitter:title" && g.twitterTitle.empty())
         g.twitterTitle = *content;
+    else if ((key == "og:image:secure_url" || key == "og:image:url" || key == "og:image") &&
+             g.ogImage.empty())
+        g.ogImage = *content;
+    else if ((key == "twitter:image" || key == "twitter:image:src") && g.twitterImage.empty())
+        g.twitterImage = *content;
+    else if (g.metaDate.empty() &&
+             (key == "uploaddate" || key == "datepublished" || key == "video:release_date" ||
+              key == "og:video:release_date" || key == "article:published_time"))
+        g.metaDate = CalendarDate(*content);
 }
 
 void startElement(void* context, const xmlChar* rawName, const xmlChar** attributes)
@@ -328,6 +340,8 @@ void startElement(void* context, const xmlChar* rawName, const xmlChar** attribu
         g.videos.emplace_back();
         g.videoSizes.emplace_back(declaredNumber(attribute(attributes, "width").value_or("")),
                                   declaredNumber(attribute(attributes, "height").value_or("")));
+        if (const auto poster = attribute(attributes, "poster"); poster && g.poster.empty())
+            g.poster = *poster;
         // video.js sets its player up in an attribute of JSON.
         if (const auto setup = attribute(attributes, "data-setup")) {
             const std::size_t before = g.scriptMedia.size();
@@ -816,7 +830,7 @@ PageFindings FindPageMedia(std::string_view page, const std::string& pageAddress
     for (const std::string& stream : g.twitterStreams)
         add(stream);
 
-    std::string jsonLdName;
+    std::string jsonLdName, jsonLdPicture, jsonLdDate;
     for (const std::string& block : g.jsonLdBlocks) {
         const std::optional<Json> document = readJson(block);
         if (!document)
@@ -827,6 +841,11 @@ PageFindings FindPageMedia(std::string_view page, const std::string& pageAddress
             add(firstStringOf(*object, "contentUrl"));
             if (jsonLdName.empty())
                 jsonLdName = firstStringOf(*object, "name");
+            if (jsonLdPicture.empty())
+                jsonLdPicture = firstStringOf(*object, "thumbnailUrl");
+            for (const char* key : {"uploadDate", "datePublished"})
+                if (jsonLdDate.empty())
+                    jsonLdDate = CalendarDate(firstStringOf(*object, key));
         }
     }
 
@@ -855,6 +874,12 @@ PageFindings FindPageMedia(std::string_view page, const std::string& pageAddress
         if (!found.title.empty())
             break;
     }
+    for (const std::string* picture : {&g.ogImage, &jsonLdPicture, &g.twitterImage, &g.poster}) {
+        found.picture = AbsoluteWebAddress(from, CollapsedBlanks(*picture));
+        if (!found.picture.empty())
+            break;
+    }
+    found.date = jsonLdDate.empty() ? g.metaDate : jsonLdDate;
     found.clips = clipsInOrder(g, from);
     std::vector<SubtitleTrack> all = g.tracks;
     all.insert(all.end(), g.scriptTracks.begin(), g.scriptTracks.end());
@@ -866,6 +891,36 @@ PageFindings FindPageMedia(std::string_view page, const std::string& pageAddress
             found.subtitles.push_back(std::move(track));
     }
     return found;
+}
+
+std::string CalendarDate(std::string_view text)
+{
+    auto digits = [&text](std::size_t from, std::size_t count) {
+        if (text.size() < from + count)
+            return false;
+        return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from),
+                           text.begin() + static_cast<std::ptrdiff_t>(from + count),
+                           [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    text = text.substr(first);
+    if (!digits(0, 4) || text.substr(0, 4) < "1900")
+        return {};
+    const bool more = text.size() > 4 && !(text[4] == ' ' || text[4] == '\t');
+    if (!more)
+        return std::string(text.substr(0, 4));
+    if (text[4] != '-' || !digits(5, 2) || text.size() < 10 || text[7] != '-' || !digits(8, 2))
+        return {};
+    const int month = (text[5] - '0') * 10 + (text[6] - '0');
+    const int day = (text[8] - '0') * 10 + (text[9] - '0');
+    if (month < 1 || month > 12 || day < 1 || day > 31)
+        return {};
+    // A time may follow; nothing else may.
+    if (text.size() > 10 && text[10] != 'T' && text[10] != 't' && text[10] != ' ')
+        return {};
+    return std::string(text.substr(0, 10));
 }
 
 const char* ClipKindWord(PageClip::Kind kind)

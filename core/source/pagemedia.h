@@ -51,7 +51,20 @@ struct PageFindings
     // The <track> subtitles and captions of its <video> elements, made
     // absolute (web addresses only), each once.
     std::vector<SubtitleTrack> subtitles;
+    // The picture that stands for the clip, made absolute (a web address or
+    // nothing): og:image, JSON-LD thumbnailUrl, twitter:image, then a
+    // <video poster>.
+    std::string picture;
+    // When the clip was put on the web, as "YYYY-MM-DD" (or "YYYY"): JSON-LD
+    // uploadDate or datePublished, then the page's meta tags; empty when the
+    // page says no date that reads as one.
+    std::string date;
 };
+
+// The calendar date an ISO 8601 date or time begins with ("2024-03-05",
+// "2024-03-05T10:00:00Z" → "2024-03-05"; "2024" → "2024"); empty for any
+// other text.
+std::string CalendarDate(std::string_view text);
 
 // "file", "hls", "dash", "player".
 const char* ClipKindWord(PageClip::Kind kind);

@@ -238,6 +238,13 @@ Resolution WebPageSource::resolveFrom(const std::string& pageAddress, FetchedDoc
 
     std::vector<std::string> candidates;
     std::vector<SubtitleTrack> subtitles; // the page's <track>s, or its player's
+    ResolvedClip::PageFacts facts{{}, {}, at};
+    auto noteFacts = [&facts](const PageFindings& found) {
+        if (facts.picture.empty())
+            facts.picture = found.picture;
+        if (facts.date.empty())
+            facts.date = found.date;
+    };
     std::string title;
     std::string referer = at;
     std::optional<RequestFailure> certificateProblem;
@@ -251,6 +258,7 @@ Resolution WebPageSource::resolveFrom(const std::string& pageAddress, FetchedDoc
         title = found.title;
         candidates = found.media;
         subtitles = found.subtitles;
+        noteFacts(found);
         // Nothing on the page itself: the players it embeds, one level deep.
         std::size_t tried = 0;
         for (const std::string& player : found.players) {
@@ -276,6 +284,7 @@ Resolution WebPageSource::resolveFrom(const std::string& pageAddress, FetchedDoc
                     title = embedded.title;
                 if (subtitles.empty())
                     subtitles = embedded.subtitles;
+                noteFacts(embedded);
             }
             if (!candidates.empty())
                 referer = innerAt;
@@ -314,6 +323,7 @@ Resolution WebPageSource::resolveFrom(const std::string& pageAddress, FetchedDoc
         if (!shown.title.empty())
             title = shown.title;
         subtitles.insert(subtitles.end(), shown.subtitles.begin(), shown.subtitles.end());
+        noteFacts(shown);
         // Playlists and manifests first: the files a page fetched may be a
         // player's pieces; then what its document names; then the files.
         std::string mediaReferer = playedAt;
@@ -368,6 +378,7 @@ Resolution WebPageSource::resolveFrom(const std::string& pageAddress, FetchedDoc
         result.clip.request = mediaRequest;
         result.clip.subtitles.insert(result.clip.subtitles.begin(), subtitles.begin(),
                                      subtitles.end());
+        result.clip.page = std::move(facts);
         return result;
     }
     result.clip.title = result.title.value_or(FileNameOf(media->address));
@@ -376,6 +387,7 @@ Resolution WebPageSource::resolveFrom(const std::string& pageAddress, FetchedDoc
     result.clip.lengthOptional = true;
     result.clip.request = mediaRequest;
     result.clip.subtitles = std::move(subtitles);
+    result.clip.page = std::move(facts);
     return result;
 }
 

@@ -224,6 +224,23 @@ else
 fi
 rm -f "$out"/*
 
+# The page's picture as the cover and its facts as tags: JPEG into MP4,
+# WebP made JPEG for MP3, with the carried converter.
+for job in "mp4|cover.html|A film with a cover.mp4|2024-03-05" \
+  "mp3|poster.html|A stream with a poster.mp3|2023-11-30"; do
+  IFS='|' read -r format page file date <<<"$job"
+  cli --format "$format" "$base/subs/$page"
+  said="$(ffprobe -v error -show_entries stream=codec_name:stream_disposition=attached_pic:format_tags=date \
+    -of compact=p=0 "$out/$file" 2>&1 | tr -d '\r' | tr '\n' ' ' || true)"
+  if [ "$status" = 0 ] && [[ "$said" == *"mjpeg|disposition:attached_pic=1"* ]] &&
+    [[ "$said" == *"date=$date"* ]]; then
+    pass "the page's picture and date in the $format: $said"
+  else
+    fail "the cover of the $format: status $status, '$said': $(cat "$session/errors")"
+  fi
+done
+rm -f "$out"/*
+
 # Titles Windows refuses as names are saved under names it accepts.
 titled() { printf '%s/web/titled.html?t=%s' "$base" "$(printf '%s' "$1" | od -An -tx1 | tr -d ' \n')"; }
 while IFS=';' read -r title name; do

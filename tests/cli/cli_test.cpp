@@ -482,6 +482,22 @@ TEST_F(CliTest, SubtitlesAreSavedInsideOrBesideTheClip)
               "2\n00:00:03,500 --> 00:00:04,800\nOver the border\n\n"
               "3\n00:00:06,000 --> 00:00:07,000\nSecond half\n\n");
 
+    // A DASH manifest's text sets, WebVTT and TTML, styling dropped.
+    EXPECT_EQ(run({"--subs", "all", "--format", "mp4",
+                   m_server.address("/dash/timeline/subtitled.mpd"), "-o", outFolder()}),
+              0)
+        << err();
+    const fs::path dash = saved / "subtitled.mp4";
+    EXPECT_EQ(SubtitlesOf(dash, 0), "1\n00:00:01,000 --> 00:00:02,500\nBonjour\n\n");
+    EXPECT_EQ(SubtitlesOf(dash, 1), "1\n00:00:01,000 --> 00:00:02,000\nHola\na todos\n\n"
+                                    "2\n00:00:02,500 --> 00:00:03,000\nAdi\xC3\xB3s\n\n");
+
+    // A player's captions set up in its script, beside the AVI; it says
+    // no language.
+    EXPECT_EQ(run({"--subs", "auto", m_server.address("/subs/player.html"), outFolder()}), 0)
+        << err();
+    EXPECT_EQ(Contents(saved / "A player with captions.und.cc.srt"), english);
+
     // What cannot be had is said and left out; the clip and the rest are saved.
     EXPECT_EQ(run({"--subs", "all", "--json", "--format", "mp3",
                    m_server.address("/subs/broken.html"), "-o", outFolder()}),
@@ -523,6 +539,75 @@ TEST_F(CliTest, SubtitlesAreSavedInsideOrBesideTheClip)
     EXPECT_EQ(run({"--list", page}), 0) << err();
     EXPECT_EQ(out(), m_server.address("/media/clip.mp4") +
                          "  file, from video, subtitles en,de  (saved by default)\n");
+}
+
+// The page's picture as the cover where the container keeps one, its date
+// and address as tags; a picture that cannot be had is said and left out.
+TEST_F(CliTest, ThePagesPictureAndFactsAreSavedWithTheClip)
+{
+    const fs::path saved = m_root / "out";
+    const struct
+    {
+        const char* page;
+        const char* format;
+        const char* file;
+        const char* cover; // what ffprobe says of the cover, or nullptr for none
+        const char* date;
+        const char* notice;
+    } cases[] = {
+        {"cover.html", "mp3", "A film with a cover.mp3",
+         "codec_name=mjpeg|codec_type=video|disposition:attached_pic=1", "2024-03-05", nullptr},
+        {"cover.html", "mp4", "A film with a cover.mp4",
+         "codec_name=mjpeg|codec_type=video|disposition:attached_pic=1", "2024-03-05", nullptr},
+        // WebP made JPEG, the stream converted beside its download.
+        {"poster.html", "original", "A stream with a poster.mp4",
+         "codec_name=mjpeg|codec_type=video|disposition:attached_pic=1", "2023-11-30", nullptr},
+        {"poster.html", "sound", "A stream with a poster.m4a",
+         "codec_name=mjpeg|codec_type=video|disposition:attached_pic=1", "2023-11-30", nullptr},
+        {"cover-webm.html", "original", "A WebM film with a cover.mkv",
+         "attached_pic=1|tag:filename=cover.jpg|tag:mimetype=image/jpeg", nullptr, nullptr},
+        {"fake-picture.html", "mp4", "A film with a fake picture.mp4", nullptr, nullptr,
+         "The page's picture is left out: what the address holds is no JPEG, PNG or WebP "
+         "picture."},
+        {"huge-picture.html", "mp3", "A film with a huge picture.mp3", nullptr, nullptr,
+         "The page's picture is left out: it is larger than 10 MB."},
+        {"broken-picture.html", "mp4", "A film with a broken picture.mp4", nullptr, nullptr,
+         "The page's picture is left out: the converter could not use it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " as " + c.format);
+        const std::string page = m_server.address(std::string("/subs/") + c.page);
+        ASSERT_EQ(run({"--format", c.format, page, "-o", outFolder()}), 0) << err();
+        const fs::path file = saved / c.file;
+        ASSERT_TRUE(fs::exists(file)) << out();
+        const std::string probed = clipvane::test::ProbeStreams(
+            file.string(), "stream=codec_type,codec_name:stream_disposition=attached_pic:"
+                           "stream_tags=filename,mimetype:format_tags=title,date,comment");
+        if (c.cover) {
+            EXPECT_NE(probed.find(c.cover), std::string::npos) << probed;
+        } else {
+            EXPECT_EQ(probed.find("attached_pic=1"), std::string::npos) << probed;
+        }
+        if (c.date) {
+            EXPECT_NE(probed.find(std::string("date=") + c.date), std::string::npos) << probed;
+        }
+        // (Matroska's tags are written in capitals.)
+        EXPECT_TRUE(probed.find("comment=" + page) != std::string::npos ||
+                    probed.find("COMMENT=" + page) != std::string::npos)
+            << probed;
+        EXPECT_NE(probed.find("title=" + file.stem().string()), std::string::npos) << probed;
+        if (c.notice) {
+            EXPECT_NE((out() + err()).find(c.notice), std::string::npos) << out() << err();
+        }
+        fs::remove(file);
+    }
+
+    // The designed AVI keeps its tags as they were: no picture is even fetched.
+    m_server.clearRequests();
+    EXPECT_EQ(run({m_server.address("/subs/cover.html"), outFolder()}), 0) << err();
+    EXPECT_TRUE(fs::exists(saved / "A film with a cover.AVI"));
+    for (const auto& request : m_server.requests())
+        EXPECT_EQ(request.path().find("poster"), std::string::npos);
 }
 
 TEST_F(CliTest, ControlCharactersFromOutsideAreWrittenOut)

@@ -1515,6 +1515,22 @@ Response Server::dashAnswer(const RecordedRequest& request)
     if (folder.empty() || file.empty() || file.find('/') != std::string::npos)
         return notFound();
     Response r;
+    if (file == "subtitled.mpd") {
+        // The stream with two text sets beside it: WebVTT and TTML.
+        r.body = ReadWhole(folder + "/manifest.mpd");
+        const auto end = r.body.rfind("</Period>");
+        if (end == std::string::npos)
+            return notFound();
+        r.body.insert(end, "<AdaptationSet contentType=\"text\" mimeType=\"text/vtt\" lang=\"fr\">"
+                           "<Role schemeIdUri=\"urn:mpeg:dash:role:2011\" value=\"subtitle\"/>"
+                           "<Representation id=\"fr\" bandwidth=\"256\">"
+                           "<BaseURL>/subs/fr.vtt</BaseURL></Representation></AdaptationSet>"
+                           "<AdaptationSet contentType=\"text\" mimeType=\"application/ttml+xml\" "
+                           "lang=\"es\"><Representation id=\"es\" bandwidth=\"256\">"
+                           "<BaseURL>/subs/es.ttml</BaseURL></Representation></AdaptationSet>");
+        r.headers = {{"Content-Type", "application/dash+xml"}};
+        return r;
+    }
     r.body = ReadWhole(folder + "/" + file);
     if (r.body.empty())
         return notFound();

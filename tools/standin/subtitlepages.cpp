@@ -1,6 +1,7 @@
-// Subtitles as pages and streams carry them: the <track>s of a <video>, an
-// HLS master's WebVTT rendition in segments placed by their timestamp map,
-// and tracks that cannot be had.
+// What pages carry beside their clip: subtitles as pages and streams carry
+// them (the <track>s of a <video>, an HLS master's WebVTT rendition in
+// segments placed by their timestamp map, tracks that cannot be had), and
+// the pictures and dates a player or a library shows.
 #include "standin.h"
 
 namespace clipvane::standin {
@@ -40,6 +41,25 @@ Response Server::subtitlePage(const RecordedRequest& request)
                                  "00:02.500 --> 00:04.000\nSecond &amp; last\nline two\n");
     if (name == "de.vtt")
         return Typed("text/vtt", "WEBVTT\n\n00:00:01.000 --> 00:00:03.000\n[Musik] Hallo\n");
+    if (name == "fr.vtt")
+        return Typed("text/vtt", "WEBVTT\n\n00:00:01.000 --> 00:00:02.500\nBonjour\n");
+    if (name == "es.ttml")
+        return Typed("application/ttml+xml",
+                     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                     "<tt xmlns=\"http://www.w3.org/ns/ttml\" xml:lang=\"es\"><body><div>\n"
+                     "<p begin=\"00:00:01.000\" end=\"00:00:02.000\">Hola<br/>a todos</p>\n"
+                     "<p begin=\"2.5s\" end=\"3s\"><span tts:color=\"red\" "
+                     "xmlns:tts=\"http://www.w3.org/ns/ttml#styling\">Adi&#243;s</span></p>\n"
+                     "</div></body></tt>\n");
+    // A player set up in a script, its captions among its tracks.
+    if (name == "player.html")
+        return Page("<title>A player with captions</title>\r\n",
+                    "<div id=\"player\"></div>\r\n<script>\r\n"
+                    "player(\"player\").setup({ file: \"/media/clip.mp4\",\r\n"
+                    "  tracks: [{ file: \"en.vtt\", label: \"English\", kind: \"captions\", "
+                    "\"default\": true },\r\n"
+                    "           { file: \"thumbs.vtt\", kind: \"thumbnails\" }] });\r\n"
+                    "</script>");
     // Tracks that cannot be had: missing, a page in a track's place, too
     // large; and one that is fine.
     if (name == "broken.html")
@@ -79,6 +99,47 @@ Response Server::subtitlePage(const RecordedRequest& request)
         return Typed("text/vtt", "WEBVTT\nX-TIMESTAMP-MAP=LOCAL:00:00:00.000,MPEGTS:486000\n\n"
                                  "00:00:00.000 --> 00:00:00.800\nOver the border\n\n"
                                  "00:00:02.000 --> 00:00:03.000\nSecond half\n");
+    // Pages with a picture and a date, in each place a page says them.
+    if (name == "cover.html")
+        return Page("<title>A film with a cover</title>\r\n"
+                    "<meta property=\"og:image\" content=\"poster.jpg\">\r\n"
+                    "<script type=\"application/ld+json\">{\"@type\":\"VideoObject\","
+                    "\"name\":\"A film with a cover\",\"uploadDate\":\"2024-03-05T10:00:00Z\"}"
+                    "</script>\r\n",
+                    "<video controls src=\"/media/clip.mp4\"></video>");
+    if (name == "cover-webm.html")
+        return Page("<title>A WebM film with a cover</title>\r\n"
+                    "<meta property=\"og:image\" content=\"poster.jpg\">\r\n",
+                    "<video controls src=\"/media/clip.webm\"></video>");
+    // A stream, and a poster that is WebP whatever its type says.
+    if (name == "poster.html")
+        return Page("<title>A stream with a poster</title>\r\n"
+                    "<meta itemprop=\"uploadDate\" content=\"2023-11-30\">\r\n",
+                    "<video controls poster=\"poster.webp\" "
+                    "src=\"/hls/single/index.m3u8\"></video>");
+    // Pictures that cannot be had: a page in a picture's place, one too
+    // large, one whose bytes start as JPEG and are none.
+    for (const char* picture : {"fake", "huge", "broken"})
+        if (name == std::string(picture) + "-picture.html")
+            return Page("<title>A film with a " + std::string(picture) + " picture</title>\r\n" +
+                            "<meta property=\"og:image\" content=\"" + picture + ".jpg\">\r\n",
+                        "<video controls src=\"/media/clip.mp4\"></video>");
+    if (name == "poster.jpg" || name == "poster.webp") {
+        const bool webp = name == "poster.webp";
+        const std::string bytes = cachedFile(webp ? "picture-poster.webp" : "picture-poster.jpg",
+                                             {"-f", "lavfi", "-i", "testsrc2=size=320x180",
+                                              "-frames:v", "1", "-f", webp ? "webp" : "mjpeg"});
+        return Typed("image/jpeg", bytes);
+    }
+    if (name == "fake.jpg")
+        return Typed("image/jpeg", "<html><body>Sign in to see this picture</body></html>");
+    if (name == "huge.jpg") {
+        std::string bytes = "\xFF\xD8\xFF\xE0";
+        bytes.resize(std::size_t{11} * 1024 * 1024, 'x');
+        return Typed("image/jpeg", bytes);
+    }
+    if (name == "broken.jpg")
+        return Typed("image/jpeg", "\xFF\xD8\xFF\xE0 no picture follows");
     Response missing = Typed("text/html", "<html><body>Not found</body></html>");
     missing.status = 404;
     missing.reason = "Not Found";

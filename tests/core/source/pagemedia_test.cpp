@@ -320,3 +320,93 @@ TEST(PageMedia, ARealPagesTrackOfASongIsNoVideosSubtitles)
 
 } // namespace
 } // namespace clipvane
+
+namespace clipvane {
+namespace {
+
+TEST(PageMedia, ThePagesPictureAndDate)
+{
+    const struct
+    {
+        const char* name;
+        const char* head;
+        const char* body;
+        const char* picture;
+        const char* date;
+    } cases[] = {
+        {"Open Graph first, made absolute",
+         "<meta property=\"og:image\" content=\"/img/og.jpg\">"
+         "<meta name=\"twitter:image\" content=\"/img/tw.jpg\">"
+         "<script type=\"application/ld+json\">{\"@type\":\"VideoObject\","
+         "\"thumbnailUrl\":\"/img/ld.jpg\",\"uploadDate\":\"2024-03-05T10:00:00+01:00\"}</script>",
+         "<video poster=\"/img/poster.jpg\" src=\"/v.mp4\"></video>",
+         "https://site.test/img/og.jpg", "2024-03-05"},
+        {"JSON-LD's list of pictures and its publication",
+         "<script type=\"application/ld+json\">{\"@graph\":[{\"@type\":\"VideoObject\","
+         "\"thumbnailUrl\":[\"https://cdn.test/a.jpg\",\"https://cdn.test/b.jpg\"],"
+         "\"datePublished\":\"2021-12-31\"}]}</script>",
+         "", "https://cdn.test/a.jpg", "2021-12-31"},
+        {"a card's picture, a microdata date",
+         "<meta name=\"twitter:image:src\" content=\"t.png\">",
+         "<div itemscope><meta itemprop=\"uploadDate\" content=\"2019-07-01T00:00:00Z\"></div>",
+         "https://site.test/watch/t.png", "2019-07-01"},
+        {"the poster, when nothing else: a picture not on the web is none",
+         "<meta property=\"og:image\" content=\"data:image/png;base64,iVBORw0KGgo=\">",
+         "<video poster=\"p.webp\"><source src=\"v.mp4\"></video>",
+         "https://site.test/watch/p.webp", ""},
+        {"dates that are none", "<meta property=\"article:published_time\" content=\"yesterday\">",
+         "<script type=\"application/ld+json\">{\"@type\":\"VideoObject\","
+         "\"uploadDate\":\"2024-13-01\"}</script>",
+         "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PageFindings found = FindPageMedia(std::string("<html><head>") + c.head +
+                                                     "</head><body>" + c.body + "</body></html>",
+                                                 "https://site.test/watch/page.html");
+        EXPECT_EQ(found.picture, c.picture);
+        EXPECT_EQ(found.date, c.date);
+    }
+}
+
+TEST(PageMedia, CalendarDatesAsPagesWriteThem)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"2024-03-05", "2024-03-05"},
+        {"2024-03-05T10:00:00Z", "2024-03-05"},
+        {" 2024-03-05 10:00", "2024-03-05"},
+        {"2024", "2024"},
+        {"2024-3-5", ""},
+        {"2024-02-30x", ""},
+        {"2024-00-10", ""},
+        {"1850-01-01", ""},
+        {"05.03.2024", ""},
+        {"", ""},
+    };
+    for (const auto& [text, date] : cases)
+        EXPECT_EQ(CalendarDate(text), date) << text;
+}
+
+TEST(PageMedia, RealPagesNameTheirPicture)
+{
+    CLIPVANE_NEEDS_CORPUS("pages");
+    const std::vector<std::string> rows = Split(Shared("expected.tsv"), '\n');
+    int named = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const std::vector<std::string> columns = Split(rows[i], '\t');
+        const std::string page = Shared(columns[0] + ".html");
+        // (One capture was saved as UTF-8 under its old declaration, which
+        // the parser believes and so stops early.)
+        if (page.find("og:image\" content=\"http") == std::string::npos ||
+            page.find("charset=\"windows-1251\"") != std::string::npos)
+            continue;
+        SCOPED_TRACE(columns[0]);
+        ++named;
+        const std::string picture = FindPageMedia(page, columns[1]).picture;
+        EXPECT_EQ(picture.rfind("http", 0), 0U) << picture;
+    }
+    EXPECT_GT(named, 0) << "the pages kept name pictures as Open Graph does";
+}
+
+} // namespace
+} // namespace clipvane

@@ -66,17 +66,17 @@ TEST(ConversionPlan, WhatEachFormatMakesOfEachSource)
          OutputFormat::Mp4,
          streams("flv", "h264", "aac"),
          ".mp4",
-         {"-c:v copy", "-c:a copy"}},
+         {"-c:v:0 copy", "-c:a copy"}},
         {"Sorenson and MP3 become H.264 and AAC",
          OutputFormat::Mp4,
          streams("flv", "flv1", "mp3"),
          ".mp4",
-         {"-c:v libx264", "-c:a aac", "+faststart"}},
+         {"-c:v:0 libx264", "-c:a aac", "+faststart"}},
         {"an odd side loses a line",
          OutputFormat::Mp4,
          streams("flv", "flv1", "mp3", 320, 233),
          ".mp4",
-         {"-vf scale=trunc(iw/2)*2:trunc(ih/2)*2"}},
+         {"-filter:v:0 scale=trunc(iw/2)*2:trunc(ih/2)*2"}},
         {"ADTS sound from MPEG-TS is made MP4's own",
          OutputFormat::Mp4,
          streams("mpegts", "h264", "aac"),
@@ -96,7 +96,7 @@ TEST(ConversionPlan, WhatEachFormatMakesOfEachSource)
          OutputFormat::Original,
          streams("mpegts", "hevc", "aac"),
          ".mp4",
-         {"-tag:v hvc1", "-bsf:a aac_adtstoasc"}},
+         {"-tag:v:0 hvc1", "-bsf:a aac_adtstoasc"}},
         {"original that does not fit MP4",
          OutputFormat::Original,
          streams("matroska,webm", "vp9", "opus"),
@@ -161,6 +161,64 @@ TEST(ConversionPlan, WhatEachFormatMakesOfEachSource)
             joined += option + " ";
         for (const std::string& part : c.has)
             EXPECT_NE(joined.find(part), std::string::npos) << joined;
+    }
+}
+
+TEST(ConversionPlan, TheCoverAndTagsGoWhereTheContainerKeepsThem)
+{
+    MediaStreams film;
+    film.container = "mpegts";
+    film.video = MediaStream{0, "flv1", 320, 240};
+    film.audio = MediaStream{1, "mp3", 0, 0};
+    const ClipTags tags{"Title", "2024-03-05", "https://site.test/v"};
+    const struct
+    {
+        const char* name;
+        OutputFormat format;
+        PictureKind kind;
+        std::vector<std::string> has;
+        std::vector<std::string> hasNot;
+        bool input; // the picture is an input of its own
+    } cases[] = {
+        {"MP4: a second picture stream, copied; only the film is encoded",
+         OutputFormat::Mp4,
+         PictureKind::Jpeg,
+         {"-c:v:0 libx264", "-map 1:0 -c:v:1 copy -disposition:v:1 attached_pic",
+          "-metadata date=2024-03-05", "-metadata comment=https://site.test/v"},
+         {"-c:v libx264"},
+         true},
+        {"MP3: the picture kept where the video was left out, WebP made JPEG",
+         OutputFormat::Mp3,
+         PictureKind::Webp,
+         {"-map 1:0 -c:v:0 mjpeg -disposition:v:0 attached_pic",
+          "-metadata:s:v:0 comment=Cover (front)", "-metadata title=Title"},
+         {"-vn"},
+         true},
+        {"Matroska: an attachment",
+         OutputFormat::Original,
+         PictureKind::Png,
+         {"-attach file:/tmp/c.png", "mimetype=image/png", "filename=cover.png"},
+         {"attached_pic"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<ConversionPlan> planned = PlanConversion(c.format, film, nullptr, "Title");
+        ASSERT_TRUE(planned);
+        ConversionPlan plan = planned.value();
+        std::vector<std::string> inputs = {"download"};
+        const CoverFile cover{c.kind, "/tmp/c.png"};
+        AddCoverAndTags(plan, tags, &cover, inputs);
+        EXPECT_EQ(inputs.size(), c.input ? 2U : 1U);
+        std::string joined;
+        for (const std::string& option : plan.options)
+            joined += option + " ";
+        for (const std::string& part : c.has)
+            EXPECT_NE(joined.find(part), std::string::npos) << part << "\n" << joined;
+        for (const std::string& part : c.hasNot)
+            EXPECT_EQ(joined.find(part), std::string::npos) << part << "\n" << joined;
+        EXPECT_EQ(joined.find("title="), joined.rfind("title=")) << "one title";
+        EXPECT_EQ(plan.options[plan.options.size() - 2], "-f") << "the container named last";
     }
 }
 

@@ -110,6 +110,25 @@ TEST_F(WebPagesTest, ThePagesSubtitlesAreSavedBesideTheAvi)
               "2\r\n00:00:02,500 --> 00:00:04,000\r\nSecond & last\r\nline two\r\n\r\n");
 }
 
+TEST_F(WebPagesTest, ThePagesPictureIsTheCoverAndWhatIsLeftOutIsSaid)
+{
+    main().setOutputFormat(OutputFormat::Mp4);
+    EXPECT_EQ(texts(run(server().address("/subs/cover.html"))),
+              (std::vector<std::string>{"Done."}));
+    const std::string probed =
+        test::ProbeStreams(m_out + "A film with a cover.mp4",
+                           "stream=codec_name:stream_disposition=attached_pic:format_tags=date");
+    EXPECT_NE(probed.find("codec_name=mjpeg|disposition:attached_pic=1"), std::string::npos)
+        << probed;
+    EXPECT_NE(probed.find("date=2024-03-05"), std::string::npos) << probed;
+    // The message that ends the job tells what was left out.
+    EXPECT_EQ(texts(run(server().address("/subs/fake-picture.html"))),
+              (std::vector<std::string>{"Done.\n\nThe page's picture is left out: what the address "
+                                        "holds is no JPEG, PNG or WebP picture."}));
+    EXPECT_TRUE(outputFiles().contains(QStringLiteral("A film with a fake picture.mp4")));
+    main().setOutputFormat(OutputFormat::Avi);
+}
+
 TEST_F(WebPagesTest, PagesWithoutAFilmEndWithTheLinkError)
 {
     for (const char* page : {"/web/article.html", "/web/self.html", "/web/htmlmedia.html",
