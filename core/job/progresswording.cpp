@@ -61,10 +61,16 @@ std::string ProgressWording::endMessage(const JobEnd& end) const
     return end.message;
 }
 
-WindowJobEnd PlanWindowJobEnd(const JobEnd& end, bool openWhenDone, const ProgressWording& wording)
+WindowJobEnd PlanWindowJobEnd(const JobEnd& end, bool openWhenDone, const ProgressWording& wording,
+                              const std::vector<std::string>& notices)
 {
     WindowJobEnd steps;
     steps.message = wording.endMessage(end);
+    if (end.outcome == JobOutcome::Saved && !notices.empty()) {
+        steps.message += "\n";
+        for (const std::string& notice : notices)
+            steps.message += "\n" + notice;
+    }
     if (end.outcome == JobOutcome::ConverterNotStarted) {
         // Without its converter the program cannot do what it is for.
         steps.quitProgram = true;

@@ -4,6 +4,7 @@
 #include "core/job/jobstatus.h"
 
 #include <string>
+#include <vector>
 
 namespace clipvane {
 
@@ -43,6 +44,8 @@ struct WindowJobEnd
     bool restoreMainWindow = false; // the progress window goes, the main window returns
 };
 
-WindowJobEnd PlanWindowJobEnd(const JobEnd& end, bool openWhenDone, const ProgressWording& wording);
+// `notices`: what the job left out without failing, told after "Done.".
+WindowJobEnd PlanWindowJobEnd(const JobEnd& end, bool openWhenDone, const ProgressWording& wording,
+                              const std::vector<std::string>& notices = {});
 
 } // namespace clipvane

@@ -5,6 +5,7 @@
 // CLIPVANE_TEST_HOSTS), with the message boxes read instead of shown.
 #include "core/firstrun/firstrunsteps.h"
 #include "core/job/jobcontroller.h"
+#include "core/settings/preferences.h"
 #include "core/source/servicehosts.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -566,6 +567,26 @@ ChooserAnswer answerChooser(MainWindow& window, const std::function<void(ClipCho
     });
     window.chooseClip();
     return answer;
+}
+
+TEST_F(JobTest, WhatAJobLeftOutIsToldAtItsEndAndTheSubtitleChoiceIsKept)
+{
+    const std::string b = "http://" + CurrentHosts().video;
+    main().setOutputFormat(OutputFormat::Mp4);
+    main().setAddress(b + "/subs/fake-picture.html");
+    main().startButton().click();
+    ASSERT_TRUE(pumpUntil([&] { return !m_boxes.empty(); }, 300));
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{
+                           "Done.\n\nThe page's picture is left out: what the address holds is "
+                           "no JPEG, PNG or WebP picture."}));
+    EXPECT_TRUE(platform::FileExists(m_out + "A film with a fake picture.mp4"));
+    main().setOutputFormat(OutputFormat::Avi);
+
+    // The address field's subtitle items, in their order: Automatic, All, None.
+    main().runAddressMenuItem(MainWindow::Subtitles1 + 2);
+    EXPECT_EQ(Preferences().subtitleChoice().mode, SubtitleChoice::Mode::None);
+    main().runAddressMenuItem(MainWindow::Subtitles1);
+    EXPECT_EQ(Preferences().subtitleChoice().mode, SubtitleChoice::Mode::Automatic);
 }
 
 TEST_F(JobTest, ThePagesClipsAreOfferedAndTheChosenOneBecomesTheAddress)

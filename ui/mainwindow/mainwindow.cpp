@@ -9,6 +9,7 @@
 #include "core/settings/preferences.h"
 #include "core/settings/settingsfile.h"
 #include "core/source/servicehosts.h"
+#include "core/subtitles/subtitlemenu.h"
 #include "platform/folders.h"
 #include "ui/about/aboutbox.h"
 #include "ui/common/desktopshell.h"
@@ -24,6 +25,7 @@
 #include "ui/skin/skin.h"
 #include "ui_mainwindow.h"
 
+#include <QActionGroup>
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -212,6 +214,18 @@ void MainWindow::showAddressMenu(const QPoint& at)
     clips->setObjectName(QStringLiteral("ListClips1"));
     clips->setEnabled(!ui->sEdit1->text().trimmed().isEmpty());
     connect(clips, &QAction::triggered, this, [this] { Guarded([this] { chooseClip(); }); });
+    QMenu* subtitles = menu->addMenu(QString::fromUtf8(kSubtitleMenuTitle));
+    subtitles->menuAction()->setObjectName(QStringLiteral("Subtitles1"));
+    auto* group = new QActionGroup(subtitles);
+    for (const SubtitleMenuItem& item : SubtitleMenuItems(Preferences().subtitleChoice())) {
+        QAction* action = subtitles->addAction(ToQString(item.text));
+        action->setCheckable(true);
+        action->setChecked(item.checked);
+        action->setActionGroup(group);
+        const SubtitleChoice choice = item.choice;
+        connect(action, &QAction::triggered, this,
+                [choice] { Guarded([&choice] { Preferences().setSubtitleChoice(choice); }); });
+    }
     menu->exec(at);
 }
 

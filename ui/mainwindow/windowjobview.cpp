@@ -12,6 +12,7 @@ namespace clipvane {
 
 void WindowJobView::jobStarted()
 {
+    m_notices.clear();
     if (m_progress) {
         m_progress->show();
         m_progress->raise();
@@ -31,7 +32,8 @@ void WindowJobView::statusChanged(const JobStatus& status)
 
 void WindowJobView::jobEnded(const JobEnd& end)
 {
-    const WindowJobEnd steps = PlanWindowJobEnd(end, m_main.openWhenDone(), m_wording);
+    const WindowJobEnd steps = PlanWindowJobEnd(end, m_main.openWhenDone(), m_wording, m_notices);
+    m_notices.clear();
     ShowMessage(steps.message);
     if (steps.quitProgram) {
         QCoreApplication::exit(1);

@@ -3,6 +3,9 @@
 #include "core/job/jobview.h"
 #include "core/job/progresswording.h"
 
+#include <string>
+#include <vector>
+
 namespace clipvane {
 
 class MainWindow;
@@ -21,12 +24,14 @@ public:
 
     void jobStarted() override;
     void statusChanged(const JobStatus& status) override;
+    void notice(const std::string& text) override { m_notices.push_back(text); }
     void jobEnded(const JobEnd& end) override;
 
 private:
     MainWindow& m_main;
     ProgressWindow* m_progress = nullptr;
     ProgressWording m_wording;
+    std::vector<std::string> m_notices; // since the job started
 };
 
 } // namespace clipvane

@@ -10,6 +10,7 @@
 #include "core/settings/preferences.h"
 #include "core/settings/settingsfile.h"
 #include "core/source/servicehosts.h"
+#include "core/subtitles/subtitlemenu.h"
 #include "platform/folders.h"
 #include "platform/windows/wide.h"
 #include "winui/about/aboutbox.h"
@@ -237,6 +238,19 @@ void MainWindow::showAddressMenu(POINT at)
     ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     ::AppendMenuW(menu, state(!TrimmedBlanks(address()).empty()), ListClips1,
                   L"Clips on this &page...");
+    HMENU subtitles = ::CreatePopupMenu();
+    const std::vector<SubtitleMenuItem> items = SubtitleMenuItems(Preferences().subtitleChoice());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const UINT flags = MF_STRING | (items[i].checked ? MF_CHECKED : MF_UNCHECKED);
+        ::AppendMenuW(subtitles, flags, Subtitles1 + i,
+                      platform::windows::Wide(items[i].text).c_str());
+        if (items[i].checked)
+            ::CheckMenuRadioItem(subtitles, Subtitles1, Subtitles1 + items.size() - 1,
+                                 Subtitles1 + i, MF_BYCOMMAND);
+    }
+    // The menu owns its submenu from here on.
+    ::AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(subtitles),
+                  platform::windows::Wide(kSubtitleMenuTitle).c_str());
     ::SetFocus(edit);
     const int chosen = static_cast<int>(
         ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_NONOTIFY, at.x,
@@ -271,8 +285,14 @@ void MainWindow::runAddressMenuItem(int item)
     case ListClips1:
         chooseClip();
         break;
-    default:
+    default: {
+        const std::vector<SubtitleMenuItem> items =
+            SubtitleMenuItems(Preferences().subtitleChoice());
+        if (item >= Subtitles1 && item < Subtitles1 + static_cast<int>(items.size()))
+            Preferences().setSubtitleChoice(
+                items[static_cast<std::size_t>(item - Subtitles1)].choice);
         break;
+    }
     }
 }
 

@@ -57,6 +57,8 @@ public:
         Delete1,
         SelectAll1,
         ListClips1,
+        // Its subtitle menu's items, in SubtitleMenuItems' order.
+        Subtitles1 = 320,
     };
 
     MainWindow();

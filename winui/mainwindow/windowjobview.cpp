@@ -8,6 +8,7 @@ namespace clipvane::winui {
 
 void WindowJobView::jobStarted()
 {
+    m_notices.clear();
     if (m_progress)
         m_progress->show();
     m_main.hide();
@@ -25,7 +26,8 @@ void WindowJobView::statusChanged(const JobStatus& status)
 
 void WindowJobView::jobEnded(const JobEnd& end)
 {
-    const WindowJobEnd steps = PlanWindowJobEnd(end, m_main.openWhenDone(), m_wording);
+    const WindowJobEnd steps = PlanWindowJobEnd(end, m_main.openWhenDone(), m_wording, m_notices);
+    m_notices.clear();
     ShowMessage(steps.message);
     if (steps.quitProgram) {
         ::PostQuitMessage(1);

@@ -1,6 +1,7 @@
 // The page's clips from the window: the address field's menu offers them,
 // the list is read while the window stays live, and the chosen clip becomes
 // the address.
+#include "core/settings/preferences.h"
 #include "support/jobfixture.h"
 #include "ui/common/qtext.h"
 #include "ui/mainwindow/clipchooser.h"
@@ -142,6 +143,39 @@ TEST_F(JobTest, TheAddressFieldsMenuOffersThePagesClips)
     main().addressEdit()->setText(QStringLiteral("http://example.invalid/page"));
     look();
     EXPECT_TRUE(enabled);
+}
+
+TEST_F(JobTest, TheAddressFieldsMenuKeepsTheSubtitleChoice)
+{
+    // Opens the menu's subtitle items; `choose` (if any) is triggered.
+    auto subtitleItems = [this](int choose) {
+        QStringList checked;
+        QTimer::singleShot(0, &main(), [&checked, choose] {
+            WaitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 5000);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions()) {
+                if (action->objectName() != QStringLiteral("Subtitles1") || !action->menu())
+                    continue;
+                const QList<QAction*> items = action->menu()->actions();
+                for (QAction* item : items)
+                    if (item->isChecked())
+                        checked << item->text();
+                if (choose >= 0 && choose < items.size())
+                    items[choose]->trigger();
+            }
+            menu->close();
+        });
+        main().showAddressMenu(main().addressEdit()->mapToGlobal(QPoint(4, 4)));
+        return checked;
+    };
+    Preferences().setSubtitleChoice({SubtitleChoice::Mode::Languages, {"en", "de"}});
+    EXPECT_EQ(subtitleItems(2), QStringList{QStringLiteral("&Only en, de")})
+        << "a list chosen on the command line is shown, not lost";
+    EXPECT_EQ(Preferences().subtitleChoice().mode, SubtitleChoice::Mode::None);
+    EXPECT_EQ(subtitleItems(0), QStringList{QStringLiteral("&None")});
+    EXPECT_EQ(Preferences().subtitleChoice().mode, SubtitleChoice::Mode::Automatic);
 }
 
 } // namespace
