@@ -114,6 +114,24 @@ echo "== the window suite under wine"
 (cd "$session" && CLIPVANE_TEST_HOSTS="Z:$session/bin/hosts.ini" \
   wine "$here/build-win/bin/clipvane_winui_tests.exe" --gtest_brief=1) || fail "the window suite"
 
+# A screen at 150 %: every window and control at one and a half times its
+# layout's size and place, the fonts and pictures with them.
+dpi_of_screen() { # dots per inch
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  wine reg add 'HKCC\Software\Fonts' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+}
+echo "== the window suite at 144 DPI"
+dpi_of_screen 144
+if (cd "$session" && CLIPVANE_TEST_DPI=144 wine "$here/build-win/bin/clipvane_winui_tests.exe" \
+  --gtest_brief=1 --gtest_filter='WindowsTest.*'); then
+  pass "every window at 150 %: the layout scaled, laid out again when its DPI changes"
+else
+  fail "the windows at 144 DPI"
+fi
+dpi_of_screen 96
+
 echo "== clipvane.exe on Xvfb"
 (cd "$gui" && exec wine bin/clipvane.exe) >"$gui/app.log" 2>&1 &
 firewall=$(window 'Windows Firewall Settings')

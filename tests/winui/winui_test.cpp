@@ -13,6 +13,7 @@
 #include "winui/about/aboutbox.h"
 #include "winui/app/programwindows.h"
 #include "winui/common/controls.h"
+#include "winui/common/dpi.h"
 #include "winui/common/gauge.h"
 #include "winui/firstrun/firstrunwindows.h"
 #include "winui/mainwindow/clipchooser.h"
@@ -119,25 +120,37 @@ struct Place
     const char* text;
 };
 
-void expectLayout(HWND window, int clientWidth, int clientHeight, const std::vector<Place>& table)
+// The layout's places are in units of a 96-DPI screen: each is found
+// scaled to the DPI the window is shown at.
+void expectLayout(HWND window, int clientWidth, int clientHeight, const std::vector<Place>& table,
+                  UINT shownAt = 0)
 {
+    const UINT dpi = shownAt ? shownAt : DpiOf(window);
     RECT client{};
     ::GetClientRect(window, &client);
-    EXPECT_EQ(client.right, clientWidth);
-    EXPECT_EQ(client.bottom, clientHeight);
+    EXPECT_EQ(client.right, Scaled(clientWidth, dpi)) << dpi << " DPI";
+    EXPECT_EQ(client.bottom, Scaled(clientHeight, dpi)) << dpi << " DPI";
     for (const Place& place : table) {
-        SCOPED_TRACE(place.text);
+        SCOPED_TRACE(std::to_string(place.id) + " " + place.text);
         HWND control = ::GetDlgItem(window, place.id);
         ASSERT_NE(control, nullptr);
         const RECT at = PlaceOf(control);
-        EXPECT_EQ(at.left, place.left);
-        EXPECT_EQ(at.top, place.top);
+        EXPECT_EQ(at.left, Scaled(place.left, dpi));
+        EXPECT_EQ(at.top, Scaled(place.top, dpi));
         if (place.width > 0) {
-            EXPECT_EQ(at.right - at.left, place.width);
+            EXPECT_EQ(at.right - at.left, Scaled(place.width, dpi));
         } else {
             EXPECT_GT(at.right - at.left, 0);
         }
-        EXPECT_EQ(at.bottom - at.top, place.height);
+        wchar_t kind[16] = {};
+        ::GetClassNameW(control, kind, 16);
+        if (::lstrcmpiW(kind, L"ComboBox") == 0 && dpi != kLayoutDpi) {
+            // A drop-down list's closed height follows its font, which it
+            // keeps above a least size of its own: within a few pixels.
+            EXPECT_NEAR(at.bottom - at.top, Scaled(place.height, dpi), 2);
+        } else {
+            EXPECT_EQ(at.bottom - at.top, Scaled(place.height, dpi));
+        }
         if (place.text[0] != '\0') {
             EXPECT_EQ(TextOf(control), place.text);
         }
@@ -147,6 +160,10 @@ void expectLayout(HWND window, int clientWidth, int clientHeight, const std::vec
 TEST_F(WindowsTest, EveryWindowHasTheLayoutsGeometryAndTexts)
 {
     HWND window = main().handle();
+    // The Windows stage runs this suite at 96 DPI and again at 144.
+    if (const char* screen = std::getenv("CLIPVANE_TEST_DPI")) {
+        EXPECT_EQ(DpiOf(window), static_cast<UINT>(std::atoi(screen)));
+    }
     EXPECT_EQ(TextOf(window), "Clipvane 1.0");
     const auto style = ::GetWindowLongW(window, GWL_STYLE);
     EXPECT_TRUE(style & WS_MINIMIZEBOX);
@@ -225,6 +242,51 @@ TEST_F(WindowsTest, EveryWindowHasTheLayoutsGeometryAndTexts)
                   {FirewallProbeWindow::Label2, 256, 112, 0, 13, "Example:"}});
 }
 
+// Moved to a screen of another DPI, a window takes the size Windows gives
+// it and lays its controls and fonts out again at that DPI; and back.
+TEST_F(WindowsTest, AWindowMovedToAScreenOfAnotherDpiIsLaidOutAgain)
+{
+    HWND window = progress().handle();
+    const UINT own = DpiOf(window);
+    auto moveTo = [window, own](UINT dpi) {
+        RECT frame{};
+        ::GetWindowRect(window, &frame);
+        // The frame as Windows would suggest it; its edges are drawn at the
+        // screen's own DPI, which a message cannot change.
+        RECT suggested =
+            FrameForClient(Scaled(389, dpi), Scaled(163, dpi),
+                           static_cast<DWORD>(::GetWindowLongW(window, GWL_STYLE)),
+                           static_cast<DWORD>(::GetWindowLongW(window, GWL_EXSTYLE)), own);
+        ::OffsetRect(&suggested, frame.left - suggested.left, frame.top - suggested.top);
+        ::SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                       reinterpret_cast<LPARAM>(&suggested));
+    };
+    const std::vector<Place> layout = {
+        {ProgressWindow::sLabel3, 8, 8, 369, 13, "Video Title: <untitled>"},
+        {ProgressWindow::sLabel1, 8, 32, 0, 13, "Current Operation:"},
+        {ProgressWindow::sGauge1, 8, 48, 369, 17, ""},
+        {ProgressWindow::sGauge2, 8, 96, 369, 17, ""},
+        {ProgressWindow::sSpeedButton1, 304, 128, 73, 25, "Cancel"}};
+    auto fontHeight = [this] {
+        LOGFONTW font{};
+        ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(
+                         progress().control(ProgressWindow::sLabel1), WM_GETFONT, 0, 0)),
+                     sizeof font, &font);
+        return font.lfHeight;
+    };
+    const UINT larger = own * 3 / 2;
+    moveTo(larger);
+    expectLayout(window, 389, 163, layout, larger);
+    EXPECT_EQ(progress().dpi(), larger);
+    EXPECT_EQ(fontHeight(), Scaled(-11, larger)) << "the labels' font grew with them";
+    const int labelWidth = PlaceOf(progress().control(ProgressWindow::sLabel1)).right;
+    moveTo(own);
+    expectLayout(window, 389, 163, layout, own);
+    EXPECT_EQ(fontHeight(), Scaled(-11, own));
+    EXPECT_LT(PlaceOf(progress().control(ProgressWindow::sLabel1)).right, labelWidth)
+        << "a label sized to its text follows its font";
+}
+
 TEST_F(WindowsTest, TheFolderFieldKeepsItsRuleAndTakesNoTyping)
 {
     settle();
@@ -270,7 +332,7 @@ TEST_F(WindowsTest, GaugesHoldTheirBoundsAndTheProgressWindowCannotBeClosed)
     EXPECT_GT(operation.right - operation.left, 300);
     progress().setTitle(std::string(200, 'y'));
     const RECT title = PlaceOf(progress().control(ProgressWindow::sLabel3));
-    EXPECT_EQ(title.right - title.left, 369);
+    EXPECT_EQ(title.right - title.left, Scaled(369, DpiOf(progress().handle())));
 }
 
 TEST_F(WindowsTest, SettingsAreWrittenAtTheEndAndAppliedAtTheNextStart)

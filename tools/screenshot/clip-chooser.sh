@@ -15,7 +15,7 @@ xdotool type --delay 5 "$page"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((X + 100)) $((Y + 98)) click 3 # the address field's menu
 sleep 0.5
-xdotool key Up Return # the last item: "Clips on this page..."
+xdotool key Up Up Return # above the subtitle menu: "Clips on this page..."
 chooser="$(session_window 'Clips on this page')"
 sleep 1 # the page is read
 import -window "$chooser" "$root/docs/clip-chooser.png"

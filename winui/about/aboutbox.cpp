@@ -23,7 +23,8 @@ AboutBox::AboutBox()
                           InterfaceFont()));
     // The etched line sizes itself as it likes; it keeps the layout's size.
     ::SetWindowPos(AddControl(box, L"STATIC", "", SS_ETCHEDHORZ, 8, 48, 377, 2, Bevel1, nullptr),
-                   nullptr, 0, 0, 377, 2, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                   nullptr, 0, 0, scaled(377), scaled(2),
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     SizeToText(AddControl(box, L"STATIC", "Copyright (c) 2026 Tolrand. All rights reserved.",
                           SS_NOPREFIX, 8, 56, 330, 13, Label5, InterfaceFont()));
     SizeToText(AddControl(box, L"STATIC", "http://" + hosts.maker + "/", SS_NOPREFIX | SS_NOTIFY, 8,

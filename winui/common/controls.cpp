@@ -2,6 +2,8 @@
 
 #include "core/base/messagetext.h"
 #include "platform/windows/wide.h"
+#include "winui/common/dpi.h"
+#include "winui/common/nativewindow.h"
 
 #include <exception>
 #include <shellapi.h>
@@ -14,6 +16,9 @@ using platform::windows::Wide;
 using platform::windows::WidePath;
 
 namespace {
+
+// The closed height of a drop-down list, in layout units.
+constexpr wchar_t kClosedHeight[] = L"ClipvaneClosedHeight";
 
 std::function<void(const std::string&)> g_opener;
 std::function<void(const std::string&, bool)> g_recorder;
@@ -58,13 +63,41 @@ HFONT InterfaceFont(bool bold, int pixels)
 HWND AddControl(HWND parent, const wchar_t* windowClass, const std::string& text, DWORD style,
                 int left, int top, int width, int height, int id, HFONT font, DWORD extendedStyle)
 {
-    HWND control = ::CreateWindowExW(extendedStyle, windowClass, Wide(text).c_str(),
-                                     WS_CHILD | WS_VISIBLE | style, left, top, width, height,
-                                     parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                     ::GetModuleHandleW(nullptr), nullptr);
+    const UINT dpi = DpiOf(parent);
+    HWND control = ::CreateWindowExW(
+        extendedStyle, windowClass, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style,
+        Scaled(left, dpi), Scaled(top, dpi), Scaled(width, dpi), Scaled(height, dpi), parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
     if (control && font)
-        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(ScaledFont(font, dpi)), FALSE);
+    if (NativeWindow* frame = NativeWindow::frameOf(parent))
+        frame->remember(control, {left, top, width, height}, font);
     return control;
+}
+
+void SetClosedHeight(HWND comboBox, int units)
+{
+    ::SetPropW(comboBox, kClosedHeight, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(units)));
+    FitClosedHeight(comboBox);
+}
+
+void FitClosedHeight(HWND control)
+{
+    const auto units =
+        static_cast<int>(reinterpret_cast<INT_PTR>(::GetPropW(control, kClosedHeight)));
+    if (units <= 0)
+        return;
+    // The field within its edges (three pixels each at 96 DPI), then by
+    // what the whole is off: the edges need not grow as the field does.
+    const UINT dpi = DpiOf(control);
+    const int closed = Scaled(units, dpi);
+    ::SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), closed - Scaled(6, dpi));
+    RECT now{};
+    ::GetWindowRect(control, &now);
+    const auto field = static_cast<int>(::SendMessageW(control, CB_GETITEMHEIGHT, -1, 0));
+    if (now.bottom - now.top != closed && field > 0 && field + closed > now.bottom - now.top)
+        ::SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
+                       field + closed - (now.bottom - now.top));
 }
 
 std::string TextOf(HWND window)
@@ -94,6 +127,8 @@ void SizeToText(HWND label)
     const RECT place = PlaceOf(label);
     ::SetWindowPos(label, nullptr, 0, 0, size.cx, place.bottom - place.top,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+    if (NativeWindow* frame = NativeWindow::frameOf(label))
+        frame->rememberSizedToText(label);
 }
 
 RECT PlaceOf(HWND control)
@@ -203,24 +238,31 @@ HBITMAP LoadPicture(const wchar_t* name)
     return picture;
 }
 
-void DrawPicture(HDC dc, HBITMAP picture, int left, int top, bool transparent)
+void DrawPicture(HDC dc, HBITMAP picture, int left, int top, bool transparent, UINT dpi)
 {
     if (!picture)
         return;
     BITMAP shape{};
     ::GetObjectW(picture, sizeof shape, &shape);
+    const int width = Scaled(shape.bmWidth, dpi);
+    const int height = Scaled(shape.bmHeight, dpi);
     HDC source = ::CreateCompatibleDC(dc);
     HGDIOBJ before = ::SelectObject(source, picture);
     if (shape.bmBitsPixel == 32) {
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        ::AlphaBlend(dc, left, top, shape.bmWidth, shape.bmHeight, source, 0, 0, shape.bmWidth,
-                     shape.bmHeight, blend);
+        ::AlphaBlend(dc, left, top, width, height, source, 0, 0, shape.bmWidth, shape.bmHeight,
+                     blend);
     } else if (transparent) {
         const COLORREF seeThrough = ::GetPixel(source, 0, shape.bmHeight - 1);
-        ::TransparentBlt(dc, left, top, shape.bmWidth, shape.bmHeight, source, 0, 0, shape.bmWidth,
-                         shape.bmHeight, seeThrough);
+        ::TransparentBlt(dc, left, top, width, height, source, 0, 0, shape.bmWidth, shape.bmHeight,
+                         seeThrough);
     } else {
-        ::BitBlt(dc, left, top, shape.bmWidth, shape.bmHeight, source, 0, 0, SRCCOPY);
+        // Enlarged smoothly, not as blocks of pixels.
+        const int mode = ::SetStretchBltMode(dc, HALFTONE);
+        ::SetBrushOrgEx(dc, 0, 0, nullptr);
+        ::StretchBlt(dc, left, top, width, height, source, 0, 0, shape.bmWidth, shape.bmHeight,
+                     SRCCOPY);
+        ::SetStretchBltMode(dc, mode);
     }
     ::SelectObject(source, before);
     ::DeleteDC(source);

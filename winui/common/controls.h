@@ -12,10 +12,16 @@ namespace clipvane::winui {
 HFONT InterfaceFont(bool bold = false, int pixels = 11);
 
 // A child control of one of Windows' classes ("EDIT", "BUTTON", ...), at
-// client coordinates, in `font`, with UTF-8 `text`.
+// client coordinates in layout units, in `font` (at the layout's size), with
+// UTF-8 `text`; scaled to the parent's DPI, and laid out again with its frame.
 HWND AddControl(HWND parent, const wchar_t* windowClass, const std::string& text, DWORD style,
                 int left, int top, int width, int height, int id, HFONT font,
                 DWORD extendedStyle = 0);
+
+// A drop-down list made `units` high when closed, at every DPI it is shown
+// at; FitClosedHeight makes it so again (other controls: nothing).
+void SetClosedHeight(HWND comboBox, int units);
+void FitClosedHeight(HWND control);
 
 std::string TextOf(HWND window);
 void SetText(HWND window, const std::string& text);
@@ -60,8 +66,10 @@ void SetShellOpenerForTests(std::function<void(const std::string&)> opener);
 // A bitmap of the program's resources by name; 32-bit ones come with their
 // colours multiplied by their alpha, ready for AlphaBlend.
 HBITMAP LoadPicture(const wchar_t* name);
-// Draws `picture` at left, top: blended when it has an alpha channel, or
-// with the colour of its bottom-left pixel see-through when `transparent`.
-void DrawPicture(HDC dc, HBITMAP picture, int left, int top, bool transparent = false);
+// Draws `picture` at left, top (in pixels), at its size for `dpi`:
+// blended when it has an alpha channel, or with the colour of its
+// bottom-left pixel see-through when `transparent`.
+void DrawPicture(HDC dc, HBITMAP picture, int left, int top, bool transparent = false,
+                 UINT dpi = 96);
 
 } // namespace clipvane::winui

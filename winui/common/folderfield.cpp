@@ -3,6 +3,7 @@
 #include "platform/folders.h"
 #include "platform/windows/wide.h"
 #include "winui/common/controls.h"
+#include "winui/common/dpi.h"
 
 #include <commctrl.h>
 #include <objbase.h>
@@ -44,14 +45,23 @@ void FolderField::create(HWND parent, int id, int left, int top, int width, int 
     m_edit = AddControl(parent, L"EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY, left, top,
                         width, height, id, InterfaceFont(), WS_EX_CLIENTEDGE);
     ::SendMessageW(m_edit, EM_SETLIMITTEXT, 255, 0);
+    m_glyph = LoadPicture(L"OPENFOLDER");
+    m_browse.create(m_edit, kBrowseId, "", 0, 0, 0, 0, m_glyph, SpeedButton::GlyphPlace::Alone,
+                    false, "Browse", true);
+    placeButton();
+    ::SetWindowSubclass(m_edit, editProcedure, 1, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void FolderField::placeButton()
+{
+    // At the field's right end, whatever its size and DPI; the text ends
+    // where the button begins.
     RECT inside{};
     ::GetClientRect(m_edit, &inside);
-    // The text ends where the button begins.
-    ::SendMessageW(m_edit, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, kBrowseWidth));
-    m_glyph = LoadPicture(L"OPENFOLDER");
-    m_browse.create(m_edit, kBrowseId, "", inside.right - kBrowseWidth, 0, kBrowseWidth,
-                    inside.bottom, m_glyph, SpeedButton::GlyphPlace::Alone, false, "Browse");
-    ::SetWindowSubclass(m_edit, editProcedure, 1, reinterpret_cast<DWORD_PTR>(this));
+    const int width = Scaled(kBrowseWidth, DpiOf(m_edit));
+    ::SendMessageW(m_edit, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, width));
+    ::SetWindowPos(m_browse.handle(), nullptr, inside.right - width, 0, width, inside.bottom,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT CALLBACK FolderField::editProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
@@ -62,10 +72,13 @@ LRESULT CALLBACK FolderField::editProcedure(HWND edit, UINT message, WPARAM wPar
     LRESULT result = 0;
     Guarded([&] {
         if ((message == WM_COMMAND && LOWORD(wParam) == kBrowseId) ||
-            (message == WM_SYSKEYDOWN && wParam == VK_DOWN))
+            (message == WM_SYSKEYDOWN && wParam == VK_DOWN)) {
             self->browse();
-        else
+        } else {
             result = ::DefSubclassProc(edit, message, wParam, lParam);
+            if (message == WM_SIZE && self->m_browse.handle())
+                self->placeButton();
+        }
     });
     return result;
 }

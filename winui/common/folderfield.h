@@ -26,6 +26,7 @@ public:
     void browse();
 
 private:
+    void placeButton();
     static LRESULT CALLBACK editProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
                                           UINT_PTR id, DWORD_PTR data);
 

@@ -2,6 +2,7 @@
 
 #include "winui/common/accessible.h"
 #include "winui/common/controls.h"
+#include "winui/common/dpi.h"
 
 #include <commctrl.h>
 #include <string>
@@ -25,7 +26,7 @@ void paintGauge(HWND gauge, HDC dc)
 
     // The value over the bar: white where it stands on black, black elsewhere.
     const std::wstring text = std::to_wstring(value) + L"%";
-    HGDIOBJ oldFont = ::SelectObject(dc, InterfaceFont());
+    HGDIOBJ oldFont = ::SelectObject(dc, ScaledFont(InterfaceFont(), DpiOf(gauge)));
     ::SetBkMode(dc, TRANSPARENT);
     const int saved = ::SaveDC(dc);
     ::IntersectClipRect(dc, filled.left, filled.top, filled.right, filled.bottom);

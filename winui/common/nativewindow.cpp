@@ -2,6 +2,7 @@
 
 #include "platform/windows/wide.h"
 #include "winui/common/controls.h"
+#include "winui/common/dpi.h"
 
 namespace clipvane::winui {
 
@@ -95,8 +96,12 @@ void NativeWindow::createFrame(const char* layoutName, const std::string& captio
         m_brush = ::CreateSolidBrush(background);
         m_ownBrush = true;
     }
-    RECT frame{0, 0, clientWidth, clientHeight};
-    ::AdjustWindowRectEx(&frame, style, FALSE, extendedStyle);
+    m_dpi = SystemDpi();
+    m_clientUnits = {clientWidth, clientHeight};
+    m_style = style;
+    m_extendedStyle = extendedStyle;
+    RECT frame =
+        FrameForClient(scaled(clientWidth), scaled(clientHeight), style, extendedStyle, m_dpi);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
     // Centred on the desktop's work area, as every window first appears.
@@ -106,15 +111,77 @@ void NativeWindow::createFrame(const char* layoutName, const std::string& captio
     const int top = work.top + (work.bottom - work.top - height) / 2;
     ::CreateWindowExW(extendedStyle, kFrameClass, Wide(caption).c_str(), style, left, top, width,
                       height, nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
+    // Made on a screen of another DPI than the system's: sized for it.
+    if (const UINT shown = DpiOf(m_window); m_window && shown != m_dpi) {
+        RECT now{};
+        ::GetWindowRect(m_window, &now);
+        m_dpi = shown;
+        RECT sized =
+            FrameForClient(scaled(clientWidth), scaled(clientHeight), style, extendedStyle, shown);
+        ::OffsetRect(&sized, now.left - sized.left, now.top - sized.top);
+        layOutAt(shown, sized);
+    }
 }
 
 void NativeWindow::createChild(HWND parent, int id, int left, int top, int width, int height,
-                               DWORD style)
+                               DWORD style, bool inPixels)
 {
     registerClasses();
-    ::CreateWindowExW(0, kChildClass, L"", WS_CHILD | WS_VISIBLE | style, left, top, width, height,
-                      parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+    const UINT dpi = inPixels ? kLayoutDpi : DpiOf(parent);
+    ::CreateWindowExW(0, kChildClass, L"", WS_CHILD | WS_VISIBLE | style, Scaled(left, dpi),
+                      Scaled(top, dpi), Scaled(width, dpi), Scaled(height, dpi), parent,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                       ::GetModuleHandleW(nullptr), this);
+    if (NativeWindow* frame = frameOf(parent); frame && !inPixels && m_window)
+        frame->remember(m_window, {left, top, width, height}, nullptr);
+}
+
+int NativeWindow::scaled(int units) const
+{
+    return Scaled(units, m_dpi);
+}
+
+NativeWindow* NativeWindow::frameOf(HWND window)
+{
+    HWND root = window ? ::GetAncestor(window, GA_ROOT) : nullptr;
+    if (!IsProgramFrame(root))
+        return nullptr;
+    return reinterpret_cast<NativeWindow*>(::GetWindowLongPtrW(root, GWLP_USERDATA));
+}
+
+void NativeWindow::remember(HWND control, RECT units, HFONT font)
+{
+    if (control)
+        m_placed.push_back({control, units, font, false});
+}
+
+void NativeWindow::rememberSizedToText(HWND label)
+{
+    for (Placed& placed : m_placed)
+        if (placed.control == label)
+            placed.sizedToText = true;
+}
+
+void NativeWindow::layOutAt(UINT dpi, const RECT& frame)
+{
+    m_dpi = dpi;
+    ::SetWindowPos(m_window, nullptr, frame.left, frame.top, frame.right - frame.left,
+                   frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    for (const Placed& placed : m_placed) {
+        if (!::IsWindow(placed.control))
+            continue;
+        if (placed.font)
+            ::SendMessageW(placed.control, WM_SETFONT,
+                           reinterpret_cast<WPARAM>(ScaledFont(placed.font, dpi)), FALSE);
+        const RECT& u = placed.units;
+        ::SetWindowPos(placed.control, nullptr, scaled(u.left), scaled(u.top), scaled(u.right),
+                       scaled(u.bottom), SWP_NOZORDER | SWP_NOACTIVATE);
+        FitClosedHeight(placed.control);
+        if (placed.sizedToText)
+            SizeToText(placed.control);
+    }
+    ::RedrawWindow(m_window, nullptr, nullptr,
+                   RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 LRESULT NativeWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -157,6 +224,14 @@ LRESULT NativeWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         ::SetTextColor(dc, RGB(0, 0, 0));
         return reinterpret_cast<LRESULT>(m_brush);
     }
+    case WM_DPICHANGED:
+        // Moved to a screen of another DPI (or the screen's was changed):
+        // Windows says where the frame goes; the controls follow.
+        if (IsProgramFrame(m_window) && lParam) {
+            layOutAt(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+            return 0;
+        }
+        return ::DefWindowProcW(m_window, message, wParam, lParam);
     case WM_PAINT: {
         PAINTSTRUCT painting{};
         HDC dc = ::BeginPaint(m_window, &painting);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 #include <windows.h>
 
 namespace clipvane::winui {
@@ -28,6 +29,18 @@ public:
     // The name the layout gives this window (TForm1 ...), for tests.
     const char* layoutName() const { return m_layoutName; }
 
+    // The DPI the window is shown at, and layout units at it.
+    UINT dpi() const { return m_dpi; }
+    int scaled(int units) const;
+    // The frame of ours that holds `window` (itself, or one of its
+    // controls'), or none.
+    static NativeWindow* frameOf(HWND window);
+    // A control of the frame, placed in layout units with `font` at the
+    // layout's size (or none): laid out again when the DPI changes.
+    void remember(HWND control, RECT units, HFONT font);
+    // ... a label whose width follows its text.
+    void rememberSizedToText(HWND label);
+
 protected:
     // A top-level window of `clientWidth` x `clientHeight`, created hidden
     // and centred on the desktop, in the system's button-face colour unless
@@ -35,8 +48,13 @@ protected:
     void createFrame(const char* layoutName, const std::string& caption, DWORD style,
                      DWORD extendedStyle, int clientWidth, int clientHeight,
                      COLORREF background = CLR_INVALID);
-    // A child window of ours at client coordinates of `parent`.
-    void createChild(HWND parent, int id, int left, int top, int width, int height, DWORD style);
+    // A child window of ours at client coordinates of `parent`: in layout
+    // units, or (`inPixels`) where its parent places it itself.
+    void createChild(HWND parent, int id, int left, int top, int width, int height, DWORD style,
+                     bool inPixels = false);
+    // The window now shows at `dpi`: the frame takes `frame`, the controls
+    // their places and fonts at it.
+    void layOutAt(UINT dpi, const RECT& frame);
 
     virtual LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -51,7 +69,20 @@ protected:
 private:
     friend LRESULT CALLBACK WindowProcedure(HWND, UINT, WPARAM, LPARAM);
 
+    struct Placed
+    {
+        HWND control;
+        RECT units; // left, top, width, height
+        HFONT font;
+        bool sizedToText;
+    };
+
     HWND m_window = nullptr;
+    UINT m_dpi = 96;
+    SIZE m_clientUnits{};
+    DWORD m_style = 0;
+    DWORD m_extendedStyle = 0;
+    std::vector<Placed> m_placed;
     // The control that had the keyboard when the window last lost it.
     HWND m_lastFocus = nullptr;
     HBRUSH m_brush = nullptr;

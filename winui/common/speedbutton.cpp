@@ -3,6 +3,7 @@
 #include "platform/windows/wide.h"
 #include "winui/common/accessible.h"
 #include "winui/common/controls.h"
+#include "winui/common/dpi.h"
 
 #include <windowsx.h>
 
@@ -10,13 +11,13 @@ namespace clipvane::winui {
 
 void SpeedButton::create(HWND parent, int id, const std::string& caption, int left, int top,
                          int width, int height, HBITMAP glyph, GlyphPlace place, bool bold,
-                         const std::string& accessibleName)
+                         const std::string& accessibleName, bool inPixels)
 {
     m_caption = platform::windows::Wide(caption);
     m_glyph = glyph;
     m_place = place;
     m_font = InterfaceFont(bold);
-    createChild(parent, id, left, top, width, height, WS_TABSTOP);
+    createChild(parent, id, left, top, width, height, WS_TABSTOP, inPixels);
     // The window's text is what a reader says; the caption is what is drawn.
     ::SetWindowTextW(
         handle(),
@@ -106,6 +107,7 @@ void SpeedButton::paint(HDC dc)
 {
     RECT area{};
     ::GetClientRect(handle(), &area);
+    const UINT dpi = DpiOf(handle());
     const bool enabled = ::IsWindowEnabled(handle());
     const bool down = m_pressed && m_hot;
     // The skin's blues: light at the top, deeper below; paler when hot,
@@ -128,36 +130,39 @@ void SpeedButton::paint(HDC dc)
     HPEN pen = ::CreatePen(PS_SOLID, 1, enabled ? RGB(0x13, 0x28, 0x5a) : RGB(0x8a, 0x97, 0xad));
     HGDIOBJ oldPen = ::SelectObject(dc, pen);
     HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
-    ::RoundRect(dc, area.left, area.top, area.right, area.bottom, 6, 6);
+    ::RoundRect(dc, area.left, area.top, area.right, area.bottom, Scaled(6, dpi), Scaled(6, dpi));
     ::SelectObject(dc, oldBrush);
     ::SelectObject(dc, oldPen);
     ::DeleteObject(pen);
 
-    HGDIOBJ oldFont = ::SelectObject(dc, m_font);
+    HGDIOBJ oldFont = ::SelectObject(dc, ScaledFont(m_font, dpi));
     SIZE text{};
     ::GetTextExtentPoint32W(dc, m_caption.c_str(), static_cast<int>(m_caption.size()), &text);
     BITMAP glyph{};
     if (m_glyph)
         ::GetObjectW(m_glyph, sizeof glyph, &glyph);
-    const int shift = down ? 1 : 0;
+    glyph.bmWidth = Scaled(glyph.bmWidth, dpi);
+    glyph.bmHeight = Scaled(glyph.bmHeight, dpi);
+    const int shift = down ? Scaled(1, dpi) : 0;
+    const int line = Scaled(2, dpi);
     const int width = area.right - area.left;
     const int height = area.bottom - area.top;
     int glyphLeft = 0, glyphTop = 0, textLeft = 0, textTop = 0;
     if (m_place == GlyphPlace::Above) {
-        const int whole = glyph.bmHeight + 2 + text.cy;
+        const int whole = glyph.bmHeight + line + text.cy;
         glyphLeft = (width - glyph.bmWidth) / 2;
         glyphTop = (height - whole) / 2;
         textLeft = (width - text.cx) / 2;
-        textTop = glyphTop + glyph.bmHeight + 2;
+        textTop = glyphTop + glyph.bmHeight + line;
     } else {
-        const int gap = m_glyph && !m_caption.empty() ? 4 : 0;
+        const int gap = m_glyph && !m_caption.empty() ? Scaled(4, dpi) : 0;
         const int whole = glyph.bmWidth + gap + text.cx;
         glyphLeft = (width - whole) / 2;
         glyphTop = (height - glyph.bmHeight) / 2;
         textLeft = glyphLeft + glyph.bmWidth + gap;
         textTop = (height - text.cy) / 2;
     }
-    DrawPicture(dc, m_glyph, glyphLeft + shift, glyphTop + shift);
+    DrawPicture(dc, m_glyph, glyphLeft + shift, glyphTop + shift, false, dpi);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, enabled ? RGB(0, 0, 0) : RGB(0x7a, 0x86, 0x9a));
     ::TextOutW(dc, textLeft + shift, textTop + shift, m_caption.c_str(),
@@ -165,7 +170,7 @@ void SpeedButton::paint(HDC dc)
     ::SelectObject(dc, oldFont);
     if (::GetFocus() == handle()) {
         RECT focus = area;
-        ::InflateRect(&focus, -3, -3);
+        ::InflateRect(&focus, -Scaled(3, dpi), -Scaled(3, dpi));
         ::SetTextColor(dc, RGB(0, 0, 0));
         ::DrawFocusRect(dc, &focus);
     }

@@ -21,9 +21,11 @@ public:
         Alone,
     };
 
+    // At `left`, `top`, ... in layout units, or (`inPixels`) where the
+    // parent places it itself.
     void create(HWND parent, int id, const std::string& caption, int left, int top, int width,
                 int height, HBITMAP glyph, GlyphPlace place, bool bold,
-                const std::string& accessibleName = {});
+                const std::string& accessibleName = {}, bool inPixels = false);
     // Clicks it as the mouse would (tests, and keyboard-less callers).
     void click();
 

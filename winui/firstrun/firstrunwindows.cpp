@@ -52,7 +52,7 @@ void CodecOfferWindow::shown()
 
 void CodecOfferWindow::paint(HDC dc)
 {
-    DrawPicture(dc, m_logo, 8, 8);
+    DrawPicture(dc, m_logo, scaled(8), scaled(8), false, dpi());
 }
 
 void CodecOfferWindow::finishOffer()
@@ -100,7 +100,7 @@ void FirewallProbeWindow::shown()
 
 void FirewallProbeWindow::paint(HDC dc)
 {
-    DrawPicture(dc, m_example, 56, 136);
+    DrawPicture(dc, m_example, scaled(56), scaled(136), false, dpi());
 }
 
 void FirewallProbeWindow::sendProbe()

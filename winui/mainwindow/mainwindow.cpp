@@ -116,8 +116,8 @@ MainWindow::MainWindow()
     for (const char* format : kFormats)
         ::SendMessageW(formats, CB_ADDSTRING, 0,
                        reinterpret_cast<LPARAM>(platform::windows::Wide(format).c_str()));
-    // The closed box is 21 pixels high, as the layout has it.
-    ::SendMessageW(formats, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 15);
+    // The closed box is 21 high, as the layout has it.
+    SetClosedHeight(formats, 21);
     SizeToText(AddControl(window, L"STATIC", "Output Folder:", SS_NOPREFIX, 8, 184, 82, 13, sLabel3,
                           InterfaceFont(true)));
     HWND openWhenDone =
@@ -311,7 +311,7 @@ void MainWindow::chooseClip()
 
 void MainWindow::paint(HDC dc)
 {
-    DrawPicture(dc, m_banner, 8, 8, true);
+    DrawPicture(dc, m_banner, scaled(8), scaled(8), true, dpi());
 }
 
 void MainWindow::prepareJobs()
