@@ -379,6 +379,20 @@ else
   row "engine" "not installed" "-" "-"
 fi
 
+# 10. A bound on the speed: the 720p stream over four connections, held to
+# 2 MB a second; what came (the segments the stand-in sent, by its log's
+# count of the saved file's bytes at least) over the download's time.
+rm -rf "$work/limited"; mkdir -p "$work/limited"
+s=$(now)
+HOME="$work/home" "$work/bin/clipvane-cli" --limit-rate 2M --format original "$master" \
+  -o "$work/limited" >/dev/null 2>&1
+e=$(now)
+HOME="$work/home" "$work/bin/clipvane-cli" --limit-rate none "$base/media/clip.mp4" -o "$work/limited" >/dev/null 2>&1 || true
+bytes=$(stat -c %s "$work/limited/master.mp4" 2>/dev/null || echo 0)
+held=$(awk -v b="$bytes" -v t="$(elapsed "$s" "$e")" 'BEGIN {printf "%.3f", b / t / 2097152}')
+row "--limit-rate 2M, 4 connections: rate / bound" "$held ($(elapsed "$s" "$e") s)" "0.90 - 1.03" \
+  "$(awk -v r="$held" 'BEGIN {print (r >= 0.90 && r <= 1.03) ? "yes" : "no"}')"
+
 echo "Command: bench/run_all.sh $build"
 echo "Machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo), $(uname -sr); $(date -u +%Y-%m-%d)"
 echo

@@ -2,6 +2,7 @@
 
 #include "core/base/blanks.h"
 #include "core/net/internet.h"
+#include "core/net/ratelimit.h"
 
 namespace clipvane {
 
@@ -51,6 +52,16 @@ CliArguments ParseArguments(const std::vector<std::string>& arguments)
                 parsed.subtitles = *choice;
             else
                 parsed.error = "--subs takes all, none, auto or languages (en,de), not " + list;
+        } else if (a == "--limit-rate" || a.rfind("--limit-rate=", 0) == 0) {
+            const std::string rate = a == "--limit-rate" ? value("--limit-rate") : a.substr(13);
+            if (!parsed.error.empty())
+                return parsed;
+            if (rate == "0" || rate == "none")
+                parsed.rateLimit = 0;
+            else if (const std::optional<std::int64_t> bytes = ReadRate(rate))
+                parsed.rateLimit = *bytes;
+            else
+                parsed.error = "--limit-rate takes bytes a second (500K, 2M) or none, not " + rate;
         } else if (a == "--format" || a.rfind("--format=", 0) == 0) {
             const std::string word = a == "--format" ? value("--format") : a.substr(9);
             if (!parsed.error.empty())

@@ -21,6 +21,9 @@ struct CliArguments
     int connections = kDefaultConnections; // 1 to 16
     // --subs: which subtitles, kept as the preference; nothing: as kept.
     std::optional<SubtitleChoice> subtitles;
+    // --limit-rate: bytes a second (0: none), kept as the preference;
+    // nothing: as kept.
+    std::optional<std::int64_t> rateLimit;
     bool json = false;
     bool list = false; // list each page's clips instead of saving one
     bool help = false;

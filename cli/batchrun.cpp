@@ -52,6 +52,7 @@ void BatchRun::startNext()
         JobRequest request(m_addresses[m_next - 1], m_settings.folder, m_settings.format,
                            m_settings.connections);
         request.subtitles = m_settings.subtitles;
+        request.rateLimit = m_settings.rateLimit;
         m_job.start(request);
     });
 }

@@ -35,6 +35,7 @@ public:
         OutputFormat format = OutputFormat::Avi;
         int connections = kDefaultConnections;
         std::optional<SubtitleChoice> subtitles; // nothing: as the preference keeps it
+        std::optional<std::int64_t> rateLimit;   // nothing: as the preference keeps it
     };
 
     BatchRun(LoopExecutor& loop, JobController& job, ConsoleJobView& view,

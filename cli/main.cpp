@@ -62,6 +62,10 @@ const char* kUsage =
     "                  they go inside the file, else beside it (Title.en.srt)\n"
     "  --connections N the segments of an HLS stream are fetched over N\n"
     "                  connections at once (1 to 16; 4 by default)\n"
+    "  --limit-rate RATE\n"
+    "                  the download takes at most RATE bytes a second over all its\n"
+    "                  connections (500K, 2M; K and M of 1024), kept for the next\n"
+    "                  time; none lifts it\n"
     "  --list          print the clips of each page instead of saving one: one a\n"
     "                  line, its address first, in the page's order, the one a job\n"
     "                  saves marked; pass the address of another to save that one\n"
@@ -274,8 +278,12 @@ int main(int argc, char* argv[])
     // A choice of subtitles given here is the choice from now on.
     if (arguments.subtitles)
         Preferences().setSubtitleChoice(*arguments.subtitles);
+    // ... and so is a bound on the speed.
+    if (arguments.rateLimit)
+        Preferences().setRateLimit(*arguments.rateLimit);
     BatchRun batch(loop, *job, view, addresses,
-                   {folder, arguments.format, arguments.connections, arguments.subtitles});
+                   {folder, arguments.format, arguments.connections, arguments.subtitles,
+                    arguments.rateLimit});
     const int status = batch.run();
     PrintSummary(view, batch.results(), status);
     std::fflush(stdout);

@@ -18,6 +18,7 @@ add_library(clipvane_core_tests OBJECT
   ${tests}/core/job/progressmath_test.cpp
   ${tests}/core/job/jobcontroller_test.cpp
   ${tests}/core/net/weburl_test.cpp
+  ${tests}/core/net/ratelimit_test.cpp
   ${tests}/core/browser/pageplayer_test.cpp
   ${tests}/core/subtitles/cues_test.cpp
   ${tests}/core/subtitles/subtitletrack_test.cpp

@@ -5,6 +5,7 @@
 #include "core/download/downloadworker.h"
 #include "core/download/hlsdownload.h"
 #include "core/job/progressmath.h"
+#include "core/net/ratelimit.h"
 #include "core/settings/outputfolder.h"
 #include "core/settings/preferences.h"
 #include "core/source/clipsource.h"
@@ -276,17 +277,22 @@ void JobController::resolutionEnded(const Resolution& resolution)
         failJob(JobOutcome::DownloadFailed, kDownloadError);
         return;
     }
+    // Every connection of the download (and of what comes with the clip)
+    // shares the job's bound.
+    ResolvedClip clip = resolution.clip;
+    if (const std::int64_t rate = m_request.rateLimit.value_or(Preferences().rateLimit()); rate > 0)
+        clip.request.rate = std::make_shared<RateLimit>(rate);
     // Fetched while the clip downloads: they never make the job longer
     // than their own fetch.
-    const ResolvedClip::PageFacts& page = resolution.clip.page;
+    const ResolvedClip::PageFacts& page = clip.page;
     m_companions.start(
-        resolution.clip, m_request.subtitles.value_or(Preferences().subtitleChoice()),
+        clip, m_request.subtitles.value_or(Preferences().subtitleChoice()),
         m_request.userLanguage.value_or(platform::UserLanguage()),
         {m_job.title, page.date, page.source.empty() ? m_request.address : page.source},
         m_conversion->keepsCover() ? m_folders.temp + "temp.cover" : std::string());
     m_companionProblemsTold = 0;
     m_conversion->setCompanions(&m_companions);
-    startDownload(resolution.clip);
+    startDownload(clip);
 }
 
 void JobController::startDownload(const ResolvedClip& clip)

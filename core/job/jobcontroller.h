@@ -44,6 +44,9 @@ struct JobRequest
     // system's).
     std::optional<SubtitleChoice> subtitles;
     std::optional<std::string> userLanguage;
+    // The bound on the download's speed over all its connections, in bytes
+    // a second; 0: none; nothing: as the preferences keep it.
+    std::optional<std::int64_t> rateLimit;
 };
 
 // One job at a time from Start to the file in the output folder, in three

@@ -10,6 +10,8 @@
 // request reader and the transfer driver alike.
 namespace clipvane {
 
+class RateLimit;
+
 // Set to 1 by whoever wants the requests that watch it to end at once,
 // whatever they wait for; read by the thread that runs them.
 using StopFlag = std::atomic<std::uint8_t>;
@@ -84,6 +86,8 @@ struct RequestProfile
     long deadlineSeconds = 0;
     // When set, what went wrong when the request could not be opened.
     RequestFailure* failure = nullptr;
+    // When set, the bound the request shares with the job's others.
+    std::shared_ptr<RateLimit> rate{};
 };
 
 } // namespace clipvane

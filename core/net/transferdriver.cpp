@@ -2,7 +2,9 @@
 
 #include "core/base/asciicase.h"
 #include "core/net/internet.h"
+#include "core/net/ratelimit.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <curl/curl.h>
@@ -76,6 +78,8 @@ struct TransferDriver::Transfer
     curl_slist* headers = nullptr;
     BodyHandler body;
     std::shared_ptr<RequestShare> share; // kept while the transfer may use it
+    std::shared_ptr<RateLimit> rate;     // the job's bound, if it has one
+    bool heldByRate = false;             // paused until the bound has room
     std::array<char, CURL_ERROR_SIZE + 1> errorText{};
     bool headersDone = false;
     bool locationSeen = false; // in the response whose headers are arriving
@@ -96,6 +100,11 @@ struct TransferDriver::Transfer
     {
         auto* t = static_cast<Transfer*>(self);
         t->headersDone = true;
+        if (t->rate && t->rate->untilRoom().count() > 0) {
+            // Over the job's bound: offered again once it has room.
+            t->heldByRate = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
         switch (t->body ? t->body(std::string_view(data, size * count)) : Take::All) {
         case Take::Pause:
             return CURL_WRITEFUNC_PAUSE;
@@ -104,6 +113,8 @@ struct TransferDriver::Transfer
         case Take::All:
             break;
         }
+        if (t->rate)
+            t->rate->take(size * count);
         return size * count;
     }
 
@@ -171,6 +182,7 @@ std::optional<TransferDriver::Id> TransferDriver::start(const std::string& addre
         return std::nullopt;
     t->body = std::move(body);
     t->share = profile.share;
+    t->rate = profile.rate;
     RequestShare& share = profile.share ? *profile.share : RequestShare::processWide();
     CURL* easy = t->easy;
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorText.data());
@@ -238,6 +250,13 @@ void TransferDriver::cancel(Id id)
 
 std::vector<TransferDriver::Ended> TransferDriver::perform()
 {
+    // The ones the bound held go on where it has room again.
+    for (auto& [id, t] : m_transfers) {
+        if (t->heldByRate && !t->ended && t->rate->untilRoom().count() == 0) {
+            t->heldByRate = false;
+            curl_easy_pause(t->easy, CURLPAUSE_CONT);
+        }
+    }
     std::vector<Ended> ended;
     int running = 0;
     if (curl_multi_perform(static_cast<CURLM*>(m_multi), &running) != CURLM_OK) {
@@ -273,7 +292,15 @@ std::vector<TransferDriver::Ended> TransferDriver::perform()
 
 void TransferDriver::wait(int milliseconds)
 {
-    curl_multi_poll(static_cast<CURLM*>(m_multi), nullptr, 0, milliseconds, nullptr);
+    // A transfer held by its bound has no socket to wake us: the wait ends
+    // when the bound has room.
+    for (const auto& [id, t] : m_transfers)
+        if (t->heldByRate && !t->ended)
+            milliseconds =
+                std::min<int>(milliseconds, static_cast<int>(std::min<std::int64_t>(
+                                                t->rate->untilRoom().count(), milliseconds)));
+    if (milliseconds > 0)
+        curl_multi_poll(static_cast<CURLM*>(m_multi), nullptr, 0, milliseconds, nullptr);
 }
 
 bool TransferDriver::headersDone(Id id) const

@@ -1,8 +1,11 @@
 #include "core/settings/preferences.h"
 
 #include "core/base/strtoint.h"
+#include "core/net/ratelimit.h"
 #include "core/settings/inifile.h"
 #include "platform/folders.h"
+
+#include <algorithm>
 
 namespace clipvane {
 
@@ -32,6 +35,20 @@ void Preferences::setSubtitleChoice(const SubtitleChoice& choice)
 {
     IniFile settings = IniFile::read(m_path);
     settings.setValue("save", "subtitles", SubtitleChoiceText(choice));
+    (void)settings.write(m_path);
+}
+
+std::int64_t Preferences::rateLimit() const
+{
+    const std::string text = IniFile::read(m_path).value("save", "limitRate").value_or("");
+    return ReadRate(text).value_or(0);
+}
+
+void Preferences::setRateLimit(std::int64_t bytesPerSecond)
+{
+    IniFile settings = IniFile::read(m_path);
+    settings.setValue("save", "limitRate",
+                      std::to_string(std::max<std::int64_t>(bytesPerSecond, 0)));
     (void)settings.write(m_path);
 }
 

@@ -14,6 +14,7 @@ namespace clipvane {
 //   [save]
 //   format=mp4                      the window's "Save as:" choice
 //   subtitles=auto                  auto, all, none or languages: en,de
+//   limitRate=512000                bytes a second a download may take; 0: no bound
 //   [download]
 //   unknownLengthLimitGiB=16        how far a stream that says no length may go
 class Preferences
@@ -27,6 +28,10 @@ public:
     // "none" or "en,de" under [save]).
     SubtitleChoice subtitleChoice() const;
     void setSubtitleChoice(const SubtitleChoice& choice);
+    // The bound on a download's speed, in bytes a second ("limitRate=" under
+    // [save]); 0: none.
+    std::int64_t rateLimit() const;
+    void setRateLimit(std::int64_t bytesPerSecond);
 
     // A stream that announces no length ends as failed beyond this.
     std::int64_t unknownLengthCeiling() const;

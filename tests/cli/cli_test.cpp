@@ -610,6 +610,48 @@ TEST_F(CliTest, ThePagesPictureAndFactsAreSavedWithTheClip)
         EXPECT_EQ(request.path().find("poster"), std::string::npos);
 }
 
+// A bound on the speed holds over a stream's several connections and over
+// a single file's one, and is kept for the next time until lifted. Only the
+// least time the bound allows is checked: a slow machine only takes longer.
+TEST_F(CliTest, TheSpeedLimitHoldsOverEveryConnectionAndIsKept)
+{
+    const fs::path saved = m_root / "out";
+    const fs::path settings = m_root / "home" / ".config" / "clipvane" / "clipvane.conf";
+    const struct
+    {
+        const char* address;
+        const char* rate;
+        double bytesPerSecond;
+        const char* file;
+    } cases[] = {
+        {"/hls/ts/master.m3u8", "1M", 1024.0 * 1024, "master.mp4"}, // four connections
+        {"/media/clip.mp4", "32K", 32.0 * 1024, "clip.mp4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_EQ(run({"--limit-rate", c.rate, "--format", "original", m_server.address(c.address),
+                       "-o", outFolder()}),
+                  0)
+            << err();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        // The saved file is no larger than what came; the bucket held a
+        // tenth of a second's worth, 16 KB at least, to begin with.
+        const double came = static_cast<double>(fs::file_size(saved / c.file));
+        const double head = std::max(c.bytesPerSecond / 10, 16.0 * 1024);
+        EXPECT_GE(seconds, (came - head) / c.bytesPerSecond) << came << " bytes";
+        fs::remove(saved / c.file);
+    }
+    EXPECT_NE(Contents(settings).find("limitRate=32768"), std::string::npos) << "kept";
+    EXPECT_EQ(run({"--limit-rate", "none", m_server.address("/media/clip.mp4"), outFolder()}), 0);
+    EXPECT_NE(Contents(settings).find("limitRate=0"), std::string::npos) << "lifted";
+    EXPECT_EQ(run({"--limit-rate", "fast", m_server.address("/media/clip.mp4")}), 2);
+    EXPECT_NE(err().find("--limit-rate takes bytes a second (500K, 2M) or none, not fast"),
+              std::string::npos)
+        << err();
+}
+
 TEST_F(CliTest, ControlCharactersFromOutsideAreWrittenOut)
 {
     // The page's title line ends at its CR (a lone CR ends a line there).
