@@ -241,6 +241,21 @@ for job in "mp4|cover.html|A film with a cover.mp4|2024-03-05" \
 done
 rm -f "$out"/*
 
+# A bound on the speed over a stream's four connections, and lifted again:
+# no faster than the bound allows (a slower machine only takes longer).
+started=$(date +%s%N)
+cli --limit-rate 1M --format original "$base/hls/ts/master.m3u8"
+took=$(( ($(date +%s%N) - started) / 1000000 ))
+size=$(stat -c %s "$out/master.mp4" 2>/dev/null || echo 0)
+least=$(( (size - 104858) * 1000 / 1048576 ))
+cli --limit-rate none "$base/media/clip.mp4"
+if [ "$size" -gt 0 ] && [ "$took" -ge "$least" ]; then
+  pass "--limit-rate 1M: $size bytes in $took ms (at least $least)"
+else
+  fail "--limit-rate 1M: $size bytes in $took ms, under $least: $(cat "$session/errors")"
+fi
+rm -f "$out"/*
+
 # Titles Windows refuses as names are saved under names it accepts.
 titled() { printf '%s/web/titled.html?t=%s' "$base" "$(printf '%s' "$1" | od -An -tx1 | tr -d ' \n')"; }
 while IFS=';' read -r title name; do
