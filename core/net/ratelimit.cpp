@@ -50,8 +50,7 @@ std::optional<std::int64_t> ReadRate(std::string_view text)
     if (scale != 1)
         text.remove_suffix(1);
     if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos ||
-        std::count(text.begin(), text.end(), '.') > 1 || text.front() == '.' ||
-        text.back() == '.')
+        std::count(text.begin(), text.end(), '.') > 1 || text.front() == '.' || text.back() == '.')
         return std::nullopt;
     const double value = std::stod(std::string(text)) * scale;
     if (!(value >= 1) || value > 1e12)

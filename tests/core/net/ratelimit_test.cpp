@@ -8,10 +8,9 @@ namespace {
 TEST(RateLimit, RatesAsTheCommandLineWritesThem)
 {
     const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
-        {"500K", 512000},    {"2M", 2097152}, {"1.5m", 1572864}, {"750000", 750000},
-        {"64k", 65536},      {"0", {}},       {"-5K", {}},       {"K", {}},
-        {"1.2.3M", {}},      {"5G", {}},      {".5M", {}},       {"", {}},
-        {"99999999999M", {}}};
+        {"500K", 512000}, {"2M", 2097152}, {"1.5m", 1572864},   {"750000", 750000}, {"64k", 65536},
+        {"0", {}},        {"-5K", {}},     {"K", {}},           {"1.2.3M", {}},     {"5G", {}},
+        {".5M", {}},      {"", {}},        {"99999999999M", {}}};
     for (const auto& [text, rate] : cases)
         EXPECT_EQ(ReadRate(text), rate) << text;
 }
