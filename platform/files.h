@@ -4,6 +4,7 @@
 #include "platform/result.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace clipvane::platform {
@@ -22,6 +23,10 @@ public:
 
     // Fails with "Cannot create file "<path>". <reason>".
     Status create(const std::string& path);
+    // Opens the file to go on writing after its first `keep` bytes (what
+    // lies beyond them is cut off); made when it is not there. Errors as
+    // create's.
+    Status openToContinue(const std::string& path, std::int64_t keep);
     // Writes every byte or says why not (possibly only when the buffer goes
     // to the disk, at a later write or at close).
     Status write(const char* data, std::size_t size);
@@ -77,5 +82,8 @@ std::string ReadFilePrefix(const std::string& path, std::size_t limit);
 
 // Removes a file; the result is deliberately not reported.
 void DeleteFile(const std::string& path);
+
+// The size of a file (not followed if a link); -1 when there is none.
+std::int64_t FileSize(const std::string& path);
 
 } // namespace clipvane::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/download/flvwatcher.h"
+#include "core/download/resumejournal.h"
 #include "core/download/transferworker.h"
 #include "core/net/webfetch.h"
 #include "platform/result.h"
@@ -9,12 +10,15 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 
 namespace clipvane {
+
+class InternetRequest;
 
 namespace platform {
 class ExclusiveFile;
@@ -31,6 +35,10 @@ struct DownloadLimits
     std::int64_t unknownLengthCeiling = std::int64_t{16} * 1024 * 1024 * 1024;
     // How the stream is asked for.
     RequestProfile request = ServicePageRequest();
+    // The page's address: what an earlier job of it left in the file is
+    // taken up (by range, if the file is still the version it was), and
+    // what this one leaves can be. Empty: always from the start.
+    std::string resumeKey;
 };
 
 // Copies one stream to a file on a thread of its own (layout name
@@ -60,8 +68,15 @@ public:
 protected:
     void run() override;
 
+    // Where the download began: the bytes an earlier job left; 0: none.
+    std::int64_t resumedFrom() const { return m_resumedFrom; }
+
 private:
     void copy(platform::ExclusiveFile& file);
+    // The file opened and the request made: taking up what an earlier job
+    // left where it can (`done` then counts its bytes), else from the start.
+    std::unique_ptr<InternetRequest>
+    openTakingUp(platform::ExclusiveFile& file, const RequestProfile& profile, std::int64_t& done);
     // A stream whose own length is not the one the job was told ends as
     // failed when it holds less than the clip declares, or is shorter than
     // told without a clip that confirms it is whole.
@@ -71,7 +86,10 @@ private:
     const std::string m_url;
     const std::string m_fileName;
     const DownloadLimits m_limits;
-    FlvWatcher m_flv; // the worker's
+    FlvWatcher m_flv;                       // the worker's
+    std::optional<ResumeJournal> m_journal; // the earlier job's, when taken up
+    std::atomic<std::int64_t> m_resumedFrom{0};
+    bool m_fileOpened = false; // the worker's
 };
 
 } // namespace clipvane

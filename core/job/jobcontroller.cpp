@@ -4,6 +4,7 @@
 #include "core/conversion/toolinstall.h"
 #include "core/download/downloadworker.h"
 #include "core/download/hlsdownload.h"
+#include "core/download/resumejournal.h"
 #include "core/job/progressmath.h"
 #include "core/net/ratelimit.h"
 #include "core/settings/outputfolder.h"
@@ -306,7 +307,13 @@ void JobController::startDownload(const ResolvedClip& clip)
 
     const std::string file = m_folders.download();
     const std::string sound = m_folders.sound();
-    platform::DeleteFile(file);
+    // What an earlier job of this page left of its file is taken up; any
+    // other is gone.
+    const bool takenUp = !clip.hls && KeptBytes(file, m_request.address) > 0;
+    if (!takenUp) {
+        platform::DeleteFile(file);
+        platform::DeleteFile(JournalPathOf(file));
+    }
     platform::DeleteFile(sound);
     m_separateSound = false;
     m_streamMilliseconds = 0;
@@ -341,6 +348,7 @@ void JobController::startDownload(const ResolvedClip& clip)
         limits.expectedSize = m_job.expectedSize;
         limits.unknownLengthCeiling = Preferences().unknownLengthCeiling();
         limits.request = clip.request;
+        limits.resumeKey = m_request.address;
         worker = std::make_unique<DownloadWorker>(m_executor, clip.streamUrl, file, limits);
     }
     // What the download's end raises ends the job with its message, as

@@ -55,6 +55,22 @@ Status ExclusiveFile::create(const std::string& path)
     return {};
 }
 
+Status ExclusiveFile::openToContinue(const std::string& path, std::int64_t keep)
+{
+    (void)close();
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return cannotCreate(path, errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, keep) != 0 ||
+        ::lseek(fd, 0, SEEK_END) < 0) {
+        const int error = errno;
+        ::close(fd);
+        return cannotCreate(path, error);
+    }
+    m_file = fd;
+    return {};
+}
+
 Status ExclusiveFile::writeThrough(const char* data, std::size_t size)
 {
     while (size > 0) {
@@ -271,6 +287,16 @@ bool FileNamesFollowWindowsRules()
 void DeleteFile(const std::string& path)
 {
     (void)::unlink(path.c_str());
+}
+
+std::int64_t FileSize(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<std::int64_t>(st.st_size);
 }
 
 std::string ReadFilePrefix(const std::string& path, std::size_t limit)

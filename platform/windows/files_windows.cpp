@@ -75,6 +75,26 @@ Status ExclusiveFile::create(const std::string& path)
     return {};
 }
 
+Status ExclusiveFile::openToContinue(const std::string& path, std::int64_t keep)
+{
+    (void)close();
+    const std::wstring wide = WidePath(path);
+    if (windows::IsLink(wide))
+        return cannotCreate(path, ERROR_ACCESS_DENIED);
+    const HANDLE file = createForWriting(wide, 0, OPEN_ALWAYS);
+    if (file == INVALID_HANDLE_VALUE)
+        return cannotCreate(path, ::GetLastError());
+    LARGE_INTEGER at{};
+    at.QuadPart = keep;
+    if (!::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !::SetEndOfFile(file)) {
+        const DWORD error = ::GetLastError();
+        ::CloseHandle(file);
+        return cannotCreate(path, error);
+    }
+    m_file = reinterpret_cast<NativeHandle>(file);
+    return {};
+}
+
 Status ExclusiveFile::writeThrough(const char* data, std::size_t size)
 {
     if (const DWORD error = writeAll(Handle(m_file), data, size); error != 0)
@@ -199,6 +219,15 @@ std::string DiskFullText()
 void DeleteFile(const std::string& path)
 {
     (void)::DeleteFileW(WidePath(path).c_str());
+}
+
+std::int64_t FileSize(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA facts{};
+    if (!::GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &facts) ||
+        (facts.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return -1;
+    return (static_cast<std::int64_t>(facts.nFileSizeHigh) << 32) | facts.nFileSizeLow;
 }
 
 std::string ReadFilePrefix(const std::string& path, std::size_t limit)

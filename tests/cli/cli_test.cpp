@@ -348,6 +348,77 @@ TEST_F(CliTest, AKilledProgramTakesItsConverterAlong)
     EXPECT_EQ(processesLeft(), 0) << "nnn.exe or its ffmpeg outlived the program that started them";
 }
 
+// A download stopped by a kill is taken up by the next job of the same
+// page where it stopped: asked for from its first missing byte if the file
+// is still the version it was, and the result is the file a single run
+// gives. (The stream holds still after its first bytes until the program
+// is killed: no phase depends on the machine's speed.)
+TEST_F(CliTest, AKilledDownloadIsTakenUpWhereItStopped)
+{
+    const std::string stream = "/streams/st-7340015.flv";
+    clipvane::standin::FaultPlan stall;
+    stall.fault = clipvane::standin::Fault::Stall;
+    stall.afterBytes = std::size_t{3} * 64 * 1024 + 1000;
+    m_server.setFault(stream, stall);
+    const fs::path partial = m_root / "home" / ".cache" / "tolrand_temp_folder_3" / "temp.flv";
+    const pid_t job = start({page("1004"), outFolder()});
+    // What the program wrote has reached the disk (its buffer holds 64 KB).
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    std::error_code ignored;
+    while ((!fs::exists(partial) || fs::file_size(partial, ignored) < 3 * 64 * 1024) &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    ::kill(job, SIGKILL);
+    EXPECT_EQ(wait(job, 10s), 128 + SIGKILL);
+    const std::uintmax_t kept = fs::file_size(partial, ignored);
+    ASSERT_GE(kept, 3U * 64 * 1024);
+
+    m_server.clearOverrides();
+    m_server.clearRequests();
+    EXPECT_EQ(run({page("1004"), outFolder()}), 0) << err();
+    int asked = 0;
+    for (const auto& request : m_server.requests()) {
+        if (request.path() != stream || request.header("User-Agent") == "Internet Explorer")
+            continue;
+        ++asked;
+        EXPECT_EQ(request.header("Range").value_or(""), "bytes=" + std::to_string(kept) + "-");
+        EXPECT_TRUE(request.header("If-Range").has_value()) << "only if still the same version";
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(fs::exists(m_root / "out" / "Night train through the mountains.AVI"));
+    const std::string resumed = Contents(partial);
+
+    // The same page again: nothing left to take up, the whole stream.
+    m_server.clearRequests();
+    EXPECT_EQ(run({page("1004"), outFolder()}), 0) << err();
+    for (const auto& request : m_server.requests())
+        EXPECT_FALSE(request.path() == stream && request.header("Range")) << "from the start";
+    EXPECT_TRUE(Contents(partial) == resumed) << "the file a single run gives";
+
+    // A changed file is not patched onto an old start: it starts over.
+    fs::remove(partial);
+    m_server.setFault(stream, stall);
+    const pid_t again = start({page("1004"), outFolder()});
+    const auto end2 = std::chrono::steady_clock::now() + 60s;
+    while ((!fs::exists(partial) || fs::file_size(partial, ignored) < 3 * 64 * 1024) &&
+           std::chrono::steady_clock::now() < end2)
+        std::this_thread::sleep_for(20ms);
+    ::kill(again, SIGKILL);
+    EXPECT_EQ(wait(again, 10s), 128 + SIGKILL);
+    m_server.clearOverrides();
+    const fs::path journal = partial.string() + ".resume";
+    std::string text = Contents(journal);
+    const auto tag = text.find("\"validator\":\"");
+    ASSERT_NE(tag, std::string::npos) << text;
+    text.replace(tag, 14, "\"validator\":\"\\\"other\\\"");
+    {
+        std::ofstream(journal, std::ios::binary) << text;
+    }
+    m_server.clearRequests();
+    EXPECT_EQ(run({page("1004"), outFolder()}), 0) << err();
+    EXPECT_TRUE(Contents(partial) == resumed) << "the whole file, from the start";
+}
+
 TEST_F(CliTest, PagesThatOnlyPlayInABrowserAreSavedAndListed)
 {
     const std::vector<std::string> pages = {m_server.address("/played/cloud.html"),

@@ -52,6 +52,25 @@ TEST(Files, NamesInAnyScriptAndPathsPastTheOldLimit)
     EXPECT_TRUE(FolderExists(deep));
 }
 
+// A file taken up where a download stopped: what lay beyond the bytes kept
+// is cut off, what follows is written after them, and its size is known.
+TEST(Files, AFileIsTakenUpAfterTheBytesItKeeps)
+{
+    const std::string path = test::ScratchFolder("continue") + "/Видео.part";
+    ASSERT_TRUE(WriteWholeFile(path, "0123456789", 0600).ok());
+    EXPECT_EQ(FileSize(path), 10);
+    {
+        ExclusiveFile file;
+        ASSERT_TRUE(file.openToContinue(path, 6).ok());
+        ASSERT_TRUE(file.write("ab", 2).ok());
+        ASSERT_TRUE(file.close().ok());
+    }
+    EXPECT_EQ(ReadFilePrefix(path, 100), "012345ab");
+    EXPECT_EQ(FileSize(path), 8);
+    EXPECT_EQ(FileSize(path + ".none"), -1);
+    DeleteFile(path);
+}
+
 TEST(Files, TheExclusiveFileKeepsOthersOutAndReportsWhatItWrote)
 {
     const std::string path = test::ScratchFolder("exclusive") + "/download.flv";

@@ -1,5 +1,6 @@
 #include "core/conversion/toolinstall.h"
 #include "core/net/internet.h"
+#include "platform/files.h"
 #include "support/aviprobe.h"
 #include "support/filesizelimit.h"
 #include "support/jobfixture.h"
@@ -303,6 +304,8 @@ TEST_F(FaultTest, DownloadsThatBreakOff)
         SCOPED_TRACE(c.name);
         server().clearOverrides();
         server().setRoute(stream, c.response);
+        // Each break on its own: not taken up where the last one stopped.
+        platform::DeleteFile(main().job().folders().download() + ".resume");
         expectErrorEnd(run(page("1001")), JobController::kDownloadError);
     }
 

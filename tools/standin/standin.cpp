@@ -733,6 +733,17 @@ Response Server::withRange(const RecordedRequest& request, Response response)
     }
     if (response.plan.fault == Fault::PartOnPlain)
         response.plan = {};
+    // A file served by ranges names its version, as servers do: a range
+    // asked for "if it is still this version" is served only then.
+    if (response.servesRanges && response.status == 200 && !response.generatedBytes &&
+        !response.contentLength && !response.omitLength) {
+        char tag[32];
+        std::snprintf(tag, sizeof tag, "\"%zx-%zx\"", response.body.size(),
+                      std::hash<std::string>{}(response.body));
+        response.headers.emplace_back("ETag", tag);
+        if (const auto ifRange = request.header("If-Range"); ifRange && *ifRange != tag)
+            return response;
+    }
     if (!range || !response.servesRanges || response.status != 200 || response.contentLength ||
         response.omitLength)
         return response;
