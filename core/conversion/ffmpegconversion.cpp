@@ -264,10 +264,7 @@ void FfmpegConversion::addCompanions(ConversionPlan& plan, std::vector<std::stri
         if (!m_companionsRefused)
             cover = m_companions->cover();
     }
-    const std::size_t before = inputs.size();
-    AddCoverAndTags(plan, tags, cover, inputs);
-    m_coverInside =
-        cover && (inputs.size() > before || plan.extension == ".mkv" || plan.extension == ".mka");
+    m_coverInside = AddCoverAndTags(plan, tags, cover, inputs);
 }
 
 bool FfmpegConversion::addSubtitles(ConversionPlan& plan, std::vector<std::string>& inputs)

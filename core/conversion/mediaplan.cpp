@@ -229,7 +229,7 @@ void AddSubtitleInputs(ConversionPlan& plan, std::size_t firstInput,
     plan.options.insert(format, added.begin(), added.end());
 }
 
-void AddCoverAndTags(ConversionPlan& plan, const ClipTags& tags, const CoverFile* cover,
+bool AddCoverAndTags(ConversionPlan& plan, const ClipTags& tags, const CoverFile* cover,
                      std::vector<std::string>& inputs)
 {
     std::vector<std::string>& o = plan.options;
@@ -245,6 +245,7 @@ void AddCoverAndTags(ConversionPlan& plan, const ClipTags& tags, const CoverFile
         added.insert(added.end(), {"-metadata", "comment=" + tags.source});
 
     const std::string& extension = plan.extension;
+    bool inside = false;
     if (cover && (extension == ".mp3" || extension == ".mp4" || extension == ".m4a")) {
         // A picture stream marked as the cover: MP3's APIC frame, MP4's
         // covr atom. Both hold JPEG and PNG; anything else becomes JPEG.
@@ -259,16 +260,19 @@ void AddCoverAndTags(ConversionPlan& plan, const ClipTags& tags, const CoverFile
         if (extension == ".mp3")
             added.insert(added.end(), {"-metadata:s:" + stream, "comment=Cover (front)"});
         inputs.push_back(cover->file);
+        inside = true;
     } else if (cover && (extension == ".mkv" || extension == ".mka")) {
         // Matroska keeps pictures as attachments, by name and type.
         added.insert(added.end(),
                      {"-attach", FfmpegFileUrl(cover->file), "-metadata:s:t:0",
                       std::string("mimetype=") + PictureMimeType(cover->kind), "-metadata:s:t:0",
                       std::string("filename=cover") + PictureExtension(cover->kind)});
+        inside = true;
     }
     // Before the container is named: the options belong to the output.
     auto format = std::find(o.begin(), o.end(), "-f");
     o.insert(format, added.begin(), added.end());
+    return inside;
 }
 
 bool CopiesOnly(const ConversionPlan& plan)

@@ -90,8 +90,8 @@ struct CoverFile
 // Adds the tags to a plan (a title the plan has already is kept), and the
 // cover where the container keeps one: MP3 and MP4 as a picture stream
 // from an input of its own, appended to `inputs`; Matroska as an
-// attachment. Other containers keep no cover.
-void AddCoverAndTags(ConversionPlan& plan, const ClipTags& tags, const CoverFile* cover,
+// attachment. Other containers keep no cover. Whether the cover is in.
+bool AddCoverAndTags(ConversionPlan& plan, const ClipTags& tags, const CoverFile* cover,
                      std::vector<std::string>& inputs);
 
 // ffmpeg's whole command line for a plan, with its progress as "key=value"

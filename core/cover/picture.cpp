@@ -2,6 +2,31 @@
 
 namespace clipvane {
 
+namespace {
+
+struct Named
+{
+    PictureKind kind;
+    const char* mimeType;
+    const char* extension;
+};
+
+constexpr Named kNames[] = {
+    {PictureKind::Jpeg, "image/jpeg", ".jpg"},
+    {PictureKind::Png, "image/png", ".png"},
+    {PictureKind::Webp, "image/webp", ".webp"},
+};
+
+const Named& NamesOf(PictureKind kind)
+{
+    for (const Named& named : kNames)
+        if (named.kind == kind)
+            return named;
+    return kNames[0];
+}
+
+} // namespace
+
 std::optional<PictureKind> PictureKindOf(std::string_view bytes)
 {
     if (bytes.substr(0, 3) == "\xFF\xD8\xFF")
@@ -15,28 +40,12 @@ std::optional<PictureKind> PictureKindOf(std::string_view bytes)
 
 const char* PictureMimeType(PictureKind kind)
 {
-    switch (kind) {
-    case PictureKind::Jpeg:
-        return "image/jpeg";
-    case PictureKind::Png:
-        return "image/png";
-    case PictureKind::Webp:
-        return "image/webp";
-    }
-    return "image/jpeg";
+    return NamesOf(kind).mimeType;
 }
 
 const char* PictureExtension(PictureKind kind)
 {
-    switch (kind) {
-    case PictureKind::Jpeg:
-        return ".jpg";
-    case PictureKind::Png:
-        return ".png";
-    case PictureKind::Webp:
-        return ".webp";
-    }
-    return ".jpg";
+    return NamesOf(kind).extension;
 }
 
 } // namespace clipvane

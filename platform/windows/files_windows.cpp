@@ -61,16 +61,31 @@ ExclusiveFile::~ExclusiveFile()
     (void)close();
 }
 
+namespace {
+
+// The file opened for us alone (no other opener until it is closed), never
+// through a link; INVALID_HANDLE_VALUE with the system's error when not.
+HANDLE OpenOwn(const std::string& path, DWORD disposition, DWORD& error)
+{
+    const std::wstring wide = WidePath(path);
+    if (windows::IsLink(wide)) {
+        error = ERROR_ACCESS_DENIED;
+        return INVALID_HANDLE_VALUE;
+    }
+    const HANDLE file = createForWriting(wide, 0, disposition);
+    error = file == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+    return file;
+}
+
+} // namespace
+
 Status ExclusiveFile::create(const std::string& path)
 {
     (void)close();
-    const std::wstring wide = WidePath(path);
-    if (windows::IsLink(wide))
-        return cannotCreate(path, ERROR_ACCESS_DENIED);
-    // No sharing: no other opener until it is closed.
-    const HANDLE file = createForWriting(wide, 0, CREATE_ALWAYS);
+    DWORD error = 0;
+    const HANDLE file = OpenOwn(path, CREATE_ALWAYS, error);
     if (file == INVALID_HANDLE_VALUE)
-        return cannotCreate(path, ::GetLastError());
+        return cannotCreate(path, error);
     m_file = reinterpret_cast<NativeHandle>(file);
     return {};
 }
@@ -78,16 +93,14 @@ Status ExclusiveFile::create(const std::string& path)
 Status ExclusiveFile::openToContinue(const std::string& path, std::int64_t keep)
 {
     (void)close();
-    const std::wstring wide = WidePath(path);
-    if (windows::IsLink(wide))
-        return cannotCreate(path, ERROR_ACCESS_DENIED);
-    const HANDLE file = createForWriting(wide, 0, OPEN_ALWAYS);
+    DWORD error = 0;
+    const HANDLE file = OpenOwn(path, OPEN_ALWAYS, error);
     if (file == INVALID_HANDLE_VALUE)
-        return cannotCreate(path, ::GetLastError());
+        return cannotCreate(path, error);
     LARGE_INTEGER at{};
     at.QuadPart = keep;
     if (!::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !::SetEndOfFile(file)) {
-        const DWORD error = ::GetLastError();
+        error = ::GetLastError();
         ::CloseHandle(file);
         return cannotCreate(path, error);
     }
