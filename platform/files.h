@@ -32,9 +32,11 @@ public:
     Status write(const char* data, std::size_t size);
     // Succeeds when everything written reached the file.
     Status close();
+    // What the buffer holds to the file now: a record that names bytes as
+    // written may be kept only once they are.
+    Status flush();
 
 private:
-    Status flush();
     // Every byte to the file at once, or why not: each system's own.
     Status writeThrough(const char* data, std::size_t size);
 

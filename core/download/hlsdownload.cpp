@@ -1,5 +1,7 @@
 #include "core/download/hlsdownload.h"
 
+#include "core/download/resumejournal.h"
+
 #include "core/net/internet.h"
 #include "core/net/ranges.h"
 #include "core/net/transferdriver.h"
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
@@ -63,31 +66,60 @@ Piece pieceOf(const hls::Media& media, std::size_t track, const std::string& url
     return piece;
 }
 
+std::vector<Piece> piecesOfTrack(const hls::Media& media, std::size_t t)
+{
+    std::vector<Piece> pieces;
+    int map = -1;
+    std::int64_t at = 0;
+    for (const hls::Segment& segment : media.segments) {
+        if (segment.map >= 0 && segment.map != map) {
+            map = segment.map;
+            const hls::Map& m = media.maps[static_cast<std::size_t>(map)];
+            pieces.push_back(pieceOf(media, t, m.uri, m.range, m.key, segment.sequence, at));
+        }
+        Piece piece =
+            pieceOf(media, t, segment.uri, segment.range, segment.key, segment.sequence, at);
+        piece.ms = std::llround(segment.seconds * 1000);
+        at += piece.ms;
+        pieces.push_back(std::move(piece));
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        pieces[i].index = i;
+    return pieces;
+}
+
 std::vector<std::vector<Piece>> piecesOf(const HlsPlan& plan)
 {
     std::vector<std::vector<Piece>> tracks;
-    for (std::size_t t = 0; t < plan.tracks.size(); ++t) {
-        const hls::Media& media = plan.tracks[t].media;
-        std::vector<Piece> pieces;
-        int map = -1;
-        std::int64_t at = 0;
-        for (const hls::Segment& segment : media.segments) {
-            if (segment.map >= 0 && segment.map != map) {
-                map = segment.map;
-                const hls::Map& m = media.maps[static_cast<std::size_t>(map)];
-                pieces.push_back(pieceOf(media, t, m.uri, m.range, m.key, segment.sequence, at));
-            }
-            Piece piece =
-                pieceOf(media, t, segment.uri, segment.range, segment.key, segment.sequence, at);
-            piece.ms = std::llround(segment.seconds * 1000);
-            at += piece.ms;
-            pieces.push_back(std::move(piece));
-        }
-        for (std::size_t i = 0; i < pieces.size(); ++i)
-            pieces[i].index = i;
-        tracks.push_back(std::move(pieces));
-    }
+    for (std::size_t t = 0; t < plan.tracks.size(); ++t)
+        tracks.push_back(piecesOfTrack(plan.tracks[t].media, t));
     return tracks;
+}
+
+// Names the stream a track's file was made of: the same addresses, parts
+// and keys in the same order are the same stream. A playlist whose
+// addresses change at every asking (signed ones) is never taken up.
+std::string identityOf(const std::vector<Piece>& pieces)
+{
+    std::uint64_t hash = 14695981039346656037ULL; // FNV-1a, the same on every system
+    auto add = [&hash](std::string_view text) {
+        for (const unsigned char c : text) {
+            hash ^= c;
+            hash *= 1099511628211ULL;
+        }
+        hash ^= 0xff; // ends each field: "ab","c" is not "a","bc"
+        hash *= 1099511628211ULL;
+    };
+    for (const Piece& piece : pieces) {
+        add(piece.url);
+        add(piece.range ? std::to_string(piece.range->offset) + "+" +
+                              std::to_string(piece.range->length)
+                        : std::string());
+        add(piece.keyUrl);
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return "segments " + std::to_string(pieces.size()) + " " + text;
 }
 
 } // namespace
@@ -97,6 +129,24 @@ std::optional<std::string> DecryptSegment(const std::string& data,
                                           const std::array<std::uint8_t, 16>& iv)
 {
     return platform::DecryptAes128Cbc(data, key, iv);
+}
+
+std::string StreamIdentityOf(const hls::Media& media)
+{
+    return identityOf(piecesOfTrack(media, 0));
+}
+
+KeptSegments KeptSegmentsOf(const HlsTrack& track, const std::string& key)
+{
+    if (key.empty())
+        return {};
+    const std::optional<ResumeJournal> journal = ReadJournal(track.file);
+    const std::vector<Piece> pieces = piecesOfTrack(track.media, 0);
+    if (!journal || journal->key != key || journal->validator != identityOf(pieces) ||
+        journal->pieces <= 0 || static_cast<std::size_t>(journal->pieces) > pieces.size() ||
+        platform::FileSize(track.file) < journal->length)
+        return {};
+    return {static_cast<std::size_t>(journal->pieces), journal->length};
 }
 
 struct HlsDownloadWorker::Session
@@ -112,6 +162,9 @@ struct HlsDownloadWorker::Session
     std::size_t window = 0;
     std::size_t cursor = 0;
     std::vector<std::size_t> nextToWrite;
+    // Of each track: the stream it is, the bytes in its file.
+    std::vector<std::string> identities;
+    std::vector<std::int64_t> trackBytes;
     std::vector<std::map<std::size_t, std::string>> ready;
     std::deque<std::pair<std::size_t, std::size_t>> again;
     std::int64_t bytesWritten = 0;
@@ -169,10 +222,15 @@ void HlsDownloadWorker::run()
     }
     s.active.clear();
     closeFiles();
-    if (!m_failure && !stopRequested())
+    if (!m_failure && !stopRequested()) {
         for (std::size_t t = 0; t < s.tracks.size(); ++t)
             if (s.nextToWrite[t] != s.tracks[t].size())
                 fail("the stream ended before its last segment");
+        // Whole: nothing to take up any more.
+        if (!m_failure)
+            for (const HlsTrack& track : m_plan.tracks)
+                platform::DeleteFile(JournalPathOf(track.file));
+    }
     m_session.reset();
     finishFeeds(!m_failure && !stopRequested());
     sendEnd(true);
@@ -213,10 +271,29 @@ void HlsDownloadWorker::fetchKeys()
 
 void HlsDownloadWorker::openFiles()
 {
-    for (const HlsTrack& track : m_plan.tracks) {
-        m_session->files.push_back(std::make_unique<platform::ExclusiveFile>());
-        if (Status created = m_session->files.back()->create(track.file); !created)
-            fail(created.failure().text, created.failure().errorNumber);
+    Session& s = *m_session;
+    s.nextToWrite.assign(s.tracks.size(), 0);
+    s.trackBytes.assign(s.tracks.size(), 0);
+    for (std::size_t t = 0; t < m_plan.tracks.size(); ++t) {
+        const HlsTrack& track = m_plan.tracks[t];
+        s.identities.push_back(identityOf(s.tracks[t]));
+        s.files.push_back(std::make_unique<platform::ExclusiveFile>());
+        const KeptSegments kept = KeptSegmentsOf(track, m_plan.resumeKey);
+        Status opened;
+        if (kept.pieces > 0) {
+            opened = s.files.back()->openToContinue(track.file, kept.bytes);
+            s.nextToWrite[t] = kept.pieces;
+            s.trackBytes[t] = kept.bytes;
+            s.bytesWritten += kept.bytes;
+            if (t == 0)
+                for (std::size_t i = 0; i < kept.pieces; ++i)
+                    s.millisecondsWritten += s.tracks[t][i].ms;
+        } else {
+            platform::DeleteFile(JournalPathOf(track.file));
+            opened = s.files.back()->create(track.file);
+        }
+        if (!opened)
+            fail(opened.failure().text, opened.failure().errorNumber);
     }
 }
 
@@ -230,15 +307,15 @@ void HlsDownloadWorker::closeFiles()
 void HlsDownloadWorker::orderPieces()
 {
     Session& s = *m_session;
+    // What the file already holds is not asked for again.
     for (std::size_t t = 0; t < s.tracks.size(); ++t)
-        for (std::size_t i = 0; i < s.tracks[t].size(); ++i)
+        for (std::size_t i = s.nextToWrite[t]; i < s.tracks[t].size(); ++i)
             s.order.emplace_back(t, i);
     const auto& tracks = s.tracks;
     std::stable_sort(s.order.begin(), s.order.end(), [&tracks](const auto& a, const auto& b) {
         return tracks[a.first][a.second].startMs < tracks[b.first][b.second].startMs;
     });
     s.window = static_cast<std::size_t>(s.connections) * 2;
-    s.nextToWrite.assign(s.tracks.size(), 0);
     s.ready.resize(s.tracks.size());
 }
 
@@ -299,6 +376,7 @@ void HlsDownloadWorker::writeReady(std::size_t t)
 {
     Session& s = *m_session;
     auto& waiting = s.ready[t];
+    const std::size_t before = s.nextToWrite[t];
     for (auto it = waiting.find(s.nextToWrite[t]); it != waiting.end();
          it = waiting.find(s.nextToWrite[t])) {
         if (Status written = s.files[t]->write(it->second.data(), it->second.size()); !written) {
@@ -308,10 +386,22 @@ void HlsDownloadWorker::writeReady(std::size_t t)
         if (t < m_feeds.size() && m_feeds[t])
             m_feeds[t]->take(it->second, s.tracks[t][s.nextToWrite[t]].ms == 0);
         s.bytesWritten += static_cast<std::int64_t>(it->second.size());
+        s.trackBytes[t] += static_cast<std::int64_t>(it->second.size());
         if (t == 0)
             s.millisecondsWritten += s.tracks[t][s.nextToWrite[t]].ms;
         waiting.erase(it);
         ++s.nextToWrite[t];
+    }
+    if (!m_plan.resumeKey.empty() && s.nextToWrite[t] != before) {
+        // The journal names only bytes the file holds: a crash from here
+        // on loses no segment it counts.
+        if (Status flushed = s.files[t]->flush(); !flushed) {
+            fail(flushed.failure().text, flushed.failure().errorNumber);
+            return;
+        }
+        (void)WriteJournal(m_plan.tracks[t].file,
+                           {m_plan.resumeKey, s.identities[t], s.trackBytes[t],
+                            static_cast<std::int64_t>(s.nextToWrite[t])});
     }
     setCount(s.bytesWritten, s.millisecondsWritten);
     announceCount();

@@ -32,7 +32,25 @@ struct HlsPlan
     // Given each track's pieces as they are written, where set (by the
     // track's place); told once at the end whether the track came whole.
     std::vector<std::shared_ptr<TrackFeed>> feeds;
+    // The page whose download this is, as the user gave it: each track's
+    // file then keeps a journal of the segments it holds whole, and takes
+    // up what an earlier download of the same page and stream left (no
+    // feeds then). Empty: every file starts anew.
+    std::string resumeKey;
 };
+
+// What an earlier download of the page `key` left whole of `track` in its
+// file: the first `pieces` pieces (initialisation sections and segments),
+// `bytes` long. Nothing when the file is another page's, of another
+// version of the stream, or shorter than its journal says.
+struct KeptSegments
+{
+    std::size_t pieces = 0;
+    std::int64_t bytes = 0;
+};
+KeptSegments KeptSegmentsOf(const HlsTrack& track, const std::string& key);
+// Names the stream a track's file is made of, as its journal keeps it.
+std::string StreamIdentityOf(const hls::Media& media);
 
 // Downloads the segments of an HLS video over several connections at once
 // and writes each track's segments, in order, into its work file: each

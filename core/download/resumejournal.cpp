@@ -25,6 +25,12 @@ std::optional<ResumeJournal> ReadJournal(const std::string& file)
     if (length == read.end() || !length->is_number_integer())
         return std::nullopt;
     journal.length = length->get<std::int64_t>();
+    const auto pieces = read.find("pieces");
+    if (pieces != read.end()) {
+        if (!pieces->is_number_integer() || pieces->get<std::int64_t>() <= 0)
+            return std::nullopt;
+        journal.pieces = pieces->get<std::int64_t>();
+    }
     if (journal.key.empty() || journal.length <= 0)
         return std::nullopt;
     return journal;
@@ -32,8 +38,10 @@ std::optional<ResumeJournal> ReadJournal(const std::string& file)
 
 Status WriteJournal(const std::string& file, const ResumeJournal& journal)
 {
-    const nlohmann::json written = {
+    nlohmann::json written = {
         {"key", journal.key}, {"validator", journal.validator}, {"length", journal.length}};
+    if (journal.pieces > 0)
+        written["pieces"] = journal.pieces;
     // Whole or not at all: a journal cut in half would be no journal.
     return platform::ReplaceFileAtomically(JournalPathOf(file), written.dump(), 0600);
 }
@@ -52,7 +60,7 @@ std::int64_t KeptBytes(const std::string& file, const std::string& key)
     if (key.empty())
         return 0;
     const std::optional<ResumeJournal> journal = ReadJournal(file);
-    if (!journal || journal->key != key || journal->validator.empty())
+    if (!journal || journal->key != key || journal->validator.empty() || journal->pieces != 0)
         return 0;
     const std::int64_t size = platform::FileSize(file);
     return size > 0 && size < journal->length ? size : 0;

@@ -17,6 +17,10 @@ struct ResumeJournal
     std::string key;       // the page's address, as the user gave it
     std::string validator; // the answer's strong ETag, else its Last-Modified
     std::int64_t length = 0;
+    // Of a segmented stream's track: the pieces whole in the file, whose
+    // bytes `length` counts; 0 for a single file, where `length` is the
+    // whole file's.
+    std::int64_t pieces = 0;
 };
 
 // "<file>.resume".

@@ -307,14 +307,6 @@ void JobController::startDownload(const ResolvedClip& clip)
 
     const std::string file = m_folders.download();
     const std::string sound = m_folders.sound();
-    // What an earlier job of this page left of its file is taken up; any
-    // other is gone.
-    const bool takenUp = !clip.hls && KeptBytes(file, m_request.address) > 0;
-    if (!takenUp) {
-        platform::DeleteFile(file);
-        platform::DeleteFile(JournalPathOf(file));
-    }
-    platform::DeleteFile(sound);
     m_separateSound = false;
     m_streamMilliseconds = 0;
     // The last job's worker goes first, with anything it still held.
@@ -332,18 +324,38 @@ void JobController::startDownload(const ResolvedClip& clip)
                 m_separateSound = true;
             }
         }
+        // What an earlier job of this page left of the same stream is
+        // taken up by its segments; any other is gone.
+        bool takenUp = false;
+        for (const HlsTrack& track : plan.tracks)
+            takenUp = takenUp || KeptSegmentsOf(track, m_request.address).pieces > 0;
+        for (const std::string& work : {file, sound})
+            if (!takenUp || std::none_of(plan.tracks.begin(), plan.tracks.end(),
+                                         [&work](const HlsTrack& t) { return t.file == work; })) {
+                platform::DeleteFile(work);
+                platform::DeleteFile(JournalPathOf(work));
+            }
         plan.request = clip.request;
         plan.connections = m_request.connections;
+        plan.resumeKey = m_request.address;
         // Converted while it comes where the run can: the job then ends
         // soon after the download does.
-        // (Not with subtitles to join it: they are taken in at the end.)
-        if (m_tool == ToolState::Ready && !m_companions.subtitlesChosen())
+        // (Not with subtitles to join it: they are taken in at the end; nor
+        // when part of it was there before: the feed begins with the file.)
+        if (m_tool == ToolState::Ready && !m_companions.subtitlesChosen() && !takenUp)
             plan.feeds = m_conversion->convertBeside(
                 plan.tracks.size(), std::llround(plan.tracks.front().media.seconds * 1000));
         auto hls = std::make_unique<HlsDownloadWorker>(m_executor, std::move(plan));
         m_streamMilliseconds = hls->totalMilliseconds();
         worker = std::move(hls);
     } else {
+        // What an earlier job of this page left of its file is taken up;
+        // any other is gone.
+        if (KeptBytes(file, m_request.address) == 0) {
+            platform::DeleteFile(file);
+            platform::DeleteFile(JournalPathOf(file));
+        }
+        platform::DeleteFile(sound);
         DownloadLimits limits;
         limits.expectedSize = m_job.expectedSize;
         limits.unknownLengthCeiling = Preferences().unknownLengthCeiling();

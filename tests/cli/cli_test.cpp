@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -417,6 +418,60 @@ TEST_F(CliTest, AKilledDownloadIsTakenUpWhereItStopped)
     m_server.clearRequests();
     EXPECT_EQ(run({page("1004"), outFolder()}), 0) << err();
     EXPECT_TRUE(Contents(partial) == resumed) << "the whole file, from the start";
+}
+
+TEST_F(CliTest, AKilledStreamIsTakenUpByTheSegmentsItHad)
+{
+    // The video's third segment holds still; its sound comes whole.
+    const std::string page = m_server.address("/hls/sound/master.m3u8");
+    clipvane::standin::FaultPlan stall;
+    stall.fault = clipvane::standin::Fault::Stall;
+    stall.afterBytes = 1000;
+    m_server.setFault("/hls/sound/v_2.ts", stall);
+    const fs::path temp = m_root / "home" / ".cache" / "tolrand_temp_folder_3";
+    const fs::path video = temp / "temp.flv";
+    const fs::path sound = temp / "temp.sound";
+    auto piecesIn = [](const fs::path& journal) {
+        const std::string text = Contents(journal);
+        const auto at = text.find("\"pieces\":");
+        return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 9);
+    };
+    const pid_t job = start({"--format", "original", page, "-o", outFolder()});
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (piecesIn(video.string() + ".resume") < 2 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    ::kill(job, SIGKILL);
+    EXPECT_EQ(wait(job, 10s), 128 + SIGKILL);
+    ASSERT_EQ(piecesIn(video.string() + ".resume"), 2);
+    const int soundKept = piecesIn(sound.string() + ".resume");
+
+    m_server.clearOverrides();
+    m_server.clearRequests();
+    EXPECT_EQ(run({"--format", "original", page, "-o", outFolder()}), 0) << err();
+    std::set<std::string> asked;
+    for (const auto& request : m_server.requests())
+        asked.insert(request.path());
+    for (const char* had : {"/hls/sound/v_0.ts", "/hls/sound/v_1.ts"})
+        EXPECT_EQ(asked.count(had), 0U) << had << " is in the file already";
+    for (int i = 0; i < soundKept; ++i)
+        EXPECT_EQ(asked.count("/hls/sound/a_" + std::to_string(i) + ".ts"), 0U) << i;
+    EXPECT_EQ(asked.count("/hls/sound/v_2.ts"), 1U);
+    EXPECT_FALSE(fs::exists(video.string() + ".resume")) << "whole: nothing to take up";
+    const std::string resumedVideo = Contents(video);
+    const std::string resumedSound = Contents(sound);
+    EXPECT_EQ(
+        clipvane::test::ProbeStreams((m_root / "out" / "master.mp4").string(), "stream=codec_type"),
+        "codec_type=video\ncodec_type=audio\n");
+
+    // One run from the start makes the same files.
+    m_server.clearRequests();
+    EXPECT_EQ(run({"--format", "original", page, "-o", outFolder()}), 0) << err();
+    bool fromTheStart = false;
+    for (const auto& request : m_server.requests())
+        fromTheStart = fromTheStart || request.path() == "/hls/sound/v_0.ts";
+    EXPECT_TRUE(fromTheStart);
+    EXPECT_TRUE(Contents(video) == resumedVideo);
+    EXPECT_TRUE(Contents(sound) == resumedSound);
 }
 
 TEST_F(CliTest, PagesThatOnlyPlayInABrowserAreSavedAndListed)

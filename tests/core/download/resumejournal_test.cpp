@@ -1,3 +1,4 @@
+#include "core/download/hlsdownload.h"
 #include "core/download/resumejournal.h"
 #include "platform/files.h"
 #include "support/coreenv.h"
@@ -35,6 +36,39 @@ TEST(ResumeJournal, OnlyThePagesOwnUnfinishedFileIsKept)
     ASSERT_TRUE(platform::WriteWholeFile(JournalPathOf(file), "{\"key\":\"" + page, 0600).ok());
     EXPECT_FALSE(ReadJournal(file)) << "cut in half";
     EXPECT_EQ(KeptBytes(file, page), 0);
+}
+
+// A stream's track is taken up by its whole pieces, only from a file of
+// the same page and the same segments that holds what its journal counts.
+TEST(ResumeJournal, AStreamIsTakenUpOnlyFromItsOwnSegments)
+{
+    HlsTrack track;
+    track.file = test::ScratchFolder("segments") + "/temp.flv";
+    for (int i = 0; i < 4; ++i) {
+        hls::Segment segment;
+        segment.uri = "http://site.test/seg_" + std::to_string(i) + ".ts";
+        segment.seconds = 2;
+        track.media.segments.push_back(segment);
+    }
+    const std::string page = "http://site.test/v?id=1";
+    const std::string identity = StreamIdentityOf(track.media);
+    ASSERT_TRUE(platform::WriteWholeFile(track.file, std::string(3000, 'x'), 0600).ok());
+    ASSERT_TRUE(WriteJournal(track.file, {page, identity, 2500, 2}).ok());
+    const KeptSegments kept = KeptSegmentsOf(track, page);
+    EXPECT_EQ(kept.pieces, 2U);
+    EXPECT_EQ(kept.bytes, 2500) << "what lies beyond the last whole piece is not counted";
+    EXPECT_EQ(KeptBytes(track.file, page), 0) << "a track's journal is no single file's";
+    EXPECT_EQ(KeptSegmentsOf(track, "http://site.test/v?id=2").pieces, 0U);
+
+    HlsTrack changed = track;
+    changed.media.segments[3].uri = "http://site.test/other_3.ts";
+    EXPECT_NE(StreamIdentityOf(changed.media), identity);
+    EXPECT_EQ(KeptSegmentsOf(changed, page).pieces, 0U) << "another version of the stream";
+
+    ASSERT_TRUE(WriteJournal(track.file, {page, identity, 4000, 3}).ok());
+    EXPECT_EQ(KeptSegmentsOf(track, page).pieces, 0U) << "the file lost what it counted";
+    ASSERT_TRUE(WriteJournal(track.file, {page, identity, 2000, 5}).ok());
+    EXPECT_EQ(KeptSegmentsOf(track, page).pieces, 0U) << "more pieces than the stream has";
 }
 
 } // namespace
