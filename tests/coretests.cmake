@@ -15,6 +15,7 @@ add_library(clipvane_core_tests OBJECT
   ${tests}/core/conversion/pipefeed_test.cpp
   ${tests}/core/download/kilobytes_test.cpp
   ${tests}/core/download/resumejournal_test.cpp
+  ${tests}/core/queue/addresslist_test.cpp
   ${tests}/core/download/flvwatcher_test.cpp
   ${tests}/core/job/progressmath_test.cpp
   ${tests}/core/job/jobcontroller_test.cpp

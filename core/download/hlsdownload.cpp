@@ -1,7 +1,6 @@
 #include "core/download/hlsdownload.h"
 
 #include "core/download/resumejournal.h"
-
 #include "core/net/internet.h"
 #include "core/net/ranges.h"
 #include "core/net/transferdriver.h"
@@ -112,9 +111,9 @@ std::string identityOf(const std::vector<Piece>& pieces)
     };
     for (const Piece& piece : pieces) {
         add(piece.url);
-        add(piece.range ? std::to_string(piece.range->offset) + "+" +
-                              std::to_string(piece.range->length)
-                        : std::string());
+        add(piece.range
+                ? std::to_string(piece.range->offset) + "+" + std::to_string(piece.range->length)
+                : std::string());
         add(piece.keyUrl);
     }
     char text[17];

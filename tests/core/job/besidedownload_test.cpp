@@ -2,7 +2,9 @@
 // track as it comes, and the job ends soon after the download does. The
 // stand-in holds a segment back, so the download lasts while the test looks.
 #include "core/conversion/converterrunner.h"
+#include "core/download/resumejournal.h"
 #include "core/job/jobcontroller.h"
+#include "platform/files.h"
 #include "standin.h"
 #include "support/coreenv.h"
 #include "support/corejob.h"
@@ -147,6 +149,9 @@ TEST_F(BesideDownloadTest, AJobThatEndsBeforeItsDownloadLeavesNoConverterAndSave
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case from the start: the next would rightly take up what
+        // the last one left (and convert only once it is whole).
+        platform::DeleteFile(JournalPathOf(job().folders().download()));
         standin::Response missing;
         missing.status = 404;
         missing.reason = "Not Found";
