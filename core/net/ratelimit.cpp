@@ -58,4 +58,16 @@ std::optional<std::int64_t> ReadRate(std::string_view text)
     return static_cast<std::int64_t>(value);
 }
 
+std::string RateText(std::int64_t bytesPerSecond)
+{
+    if (bytesPerSecond <= 0)
+        return {};
+    constexpr std::int64_t kMega = 1024 * 1024;
+    if (bytesPerSecond % kMega == 0)
+        return std::to_string(bytesPerSecond / kMega) + "M";
+    if (bytesPerSecond % 1024 == 0)
+        return std::to_string(bytesPerSecond / 1024) + "K";
+    return std::to_string(bytesPerSecond);
+}
+
 } // namespace clipvane

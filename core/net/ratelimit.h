@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace clipvane {
@@ -46,5 +47,7 @@ private:
 // "500K", "2M", "1.5M", "750000": bytes a second (K and M of 1024); nothing
 // for anything else, 0 or negative included.
 std::optional<std::int64_t> ReadRate(std::string_view text);
+// A bound as ReadRate reads it back ("2M", "500K", "750000"); empty for 0.
+std::string RateText(std::int64_t bytesPerSecond);
 
 } // namespace clipvane

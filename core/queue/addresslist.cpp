@@ -167,6 +167,7 @@ LoadedList LoadAddressList(const std::string& path)
         return loaded;
     }
     // Kept for the user to look at, never written over.
+    loaded.damaged = true;
     for (int n = 1; n < 1000; ++n) {
         const std::string aside = path + ".damaged" + (n > 1 ? "-" + std::to_string(n) : "");
         if (platform::FileSize(aside) >= 0)
@@ -183,9 +184,9 @@ Status SaveAddressList(const std::string& path, const AddressList& list)
     return platform::ReplaceFileAtomically(path, ListFileText(list), 0600);
 }
 
-std::string AddressListPath(const std::string& settingsFolder)
+std::string AddressListPath(const std::string& preferencesFolder)
 {
-    return settingsFolder + "addresses.json";
+    return preferencesFolder + "addresses.json";
 }
 
 } // namespace clipvane

@@ -66,13 +66,15 @@ std::string ListFileText(const AddressList& list);
 struct LoadedList
 {
     AddressList list;
+    // The file was there but could not be read: the user is told.
+    bool damaged = false;
     // A damaged file was set aside under this name (empty: none was).
     std::string setAsideAs;
 };
 LoadedList LoadAddressList(const std::string& path);
 [[nodiscard]] Status SaveAddressList(const std::string& path, const AddressList& list);
 
-// "addresses.json" in the settings folder.
-std::string AddressListPath(const std::string& settingsFolder);
+// "addresses.json" in the preferences folder.
+std::string AddressListPath(const std::string& preferencesFolder);
 
 } // namespace clipvane

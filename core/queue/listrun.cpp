@@ -142,6 +142,34 @@ std::string ListRunEndMessage(const ListRun::Summary& summary)
     return text;
 }
 
+std::string ListEntryName(const ListEntry& entry)
+{
+    return entry.title.empty() ? entry.address : entry.title;
+}
+
+std::string ListEntryStateText(const ListEntry& entry)
+{
+    switch (entry.state) {
+    case ListState::Waiting:
+        return "Waiting";
+    case ListState::Saving:
+        return "Saving " + std::to_string(entry.percent) + "%";
+    case ListState::Saved: {
+        const std::string& path = entry.savedPath;
+        const auto slash = path.find_last_of('/');
+        return "Saved: " + (slash == std::string::npos ? path : path.substr(slash + 1));
+    }
+    case ListState::Failed:
+        return "Failed: " + entry.reason;
+    }
+    return {};
+}
+
+std::string ListPlaceText(std::size_t number, std::size_t total)
+{
+    return std::to_string(number) + " of " + std::to_string(total);
+}
+
 std::string DamagedListMessage(const std::string& path, const std::string& setAsideAs)
 {
     std::string text =

@@ -90,6 +90,15 @@ private:
 // the single job's end would ("Done." when all were saved is said too).
 std::string ListRunEndMessage(const ListRun::Summary& summary);
 
+// How the list window shows an entry: its title once known, else its
+// address; its state ("Waiting", "Saving 42%", "Saved: Title.AVI",
+// "Failed: " and the reason).
+std::string ListEntryName(const ListEntry& entry);
+std::string ListEntryStateText(const ListEntry& entry);
+
+// The progress window's place in a run: "2 of 5".
+std::string ListPlaceText(std::size_t number, std::size_t total);
+
 // What the windows say when the list's file could not be read.
 std::string DamagedListMessage(const std::string& path, const std::string& setAsideAs);
 

@@ -5,6 +5,8 @@
 #include "core/firstrun/firstrunsteps.h"
 #include "core/job/jobcontroller.h"
 #include "core/job/jobstartup.h"
+#include "core/queue/addresstext.h"
+#include "core/queue/listrun.h"
 #include "core/settings/outputfolder.h"
 #include "core/settings/preferences.h"
 #include "core/settings/settingsfile.h"
@@ -18,6 +20,7 @@
 #include "ui/common/qtext.h"
 #include "ui/firstrun/codecofferwindow.h"
 #include "ui/firstrun/firewallprobewindow.h"
+#include "ui/listwindow/listwindow.h"
 #include "ui/mainwindow/clipchooser.h"
 #include "ui/mainwindow/windowjobview.h"
 #include "ui/progress/progresswindow.h"
@@ -27,12 +30,18 @@
 
 #include <QActionGroup>
 #include <QBitmap>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QTimer>
 #include <limits>
 
@@ -144,6 +153,29 @@ MainWindow::MainWindow(QWidget* parent)
     connectHandlers();
     CentreOnScreen(this);
 
+    ListRun::Events listEvents;
+    listEvents.listChanged = [this] { listChanged(); };
+    listEvents.progressed = [this](std::size_t index) {
+        if (m_listWindow)
+            m_listWindow->refreshEntry(index);
+    };
+    listEvents.over = [this] {
+        listChanged();
+        m_jobView->endListRun();
+    };
+    m_listRun = std::make_unique<ListRun>(
+        m_executor, m_list,
+        [this](const std::string& address) {
+            m_job->start({address, outputFolder(), outputFormat()});
+        },
+        std::move(listEvents));
+    m_jobView->setListRun(m_listRun.get());
+    m_listWindow = new ListWindow(m_list, *m_listRun,
+                                  {[this] { startList(); }, [this] { listChanged(); }}, this);
+    // Links and text dropped from a browser, and pasted lists of addresses.
+    setAcceptDrops(true);
+    ui->sEdit1->installEventFilter(this);
+
     m_jobTimer->start();
     m_startupTimer->start();
     Guarded([this] { prepareJobs(); });
@@ -210,10 +242,20 @@ void MainWindow::showAddressMenu(const QPoint& at)
 {
     std::unique_ptr<QMenu> menu(ui->sEdit1->createStandardContextMenu());
     menu->addSeparator();
+    // Several addresses pasted go to the list, not into the one line.
+    for (QAction* action : menu->actions())
+        if (action->objectName() == QStringLiteral("edit-paste")) {
+            action->disconnect();
+            connect(action, &QAction::triggered, this,
+                    [this] { Guarded([this] { pasteAddresses(); }); });
+        }
     QAction* clips = menu->addAction(QStringLiteral("Clips on this &page..."));
     clips->setObjectName(QStringLiteral("ListClips1"));
     clips->setEnabled(!ui->sEdit1->text().trimmed().isEmpty());
     connect(clips, &QAction::triggered, this, [this] { Guarded([this] { chooseClip(); }); });
+    QAction* list = menu->addAction(QStringLiteral("Address &list..."));
+    list->setObjectName(QStringLiteral("ListAddresses1"));
+    connect(list, &QAction::triggered, this, [this] { Guarded([this] { showListWindow(); }); });
     QMenu* subtitles = menu->addMenu(QString::fromUtf8(kSubtitleMenuTitle));
     subtitles->menuAction()->setObjectName(QStringLiteral("Subtitles1"));
     auto* group = new QActionGroup(subtitles);
@@ -242,6 +284,126 @@ void MainWindow::chooseClip()
         ui->sEdit1->setText(ToQString(chooser.chosenAddress()));
 }
 
+void MainWindow::showListWindow()
+{
+    m_listWindow->refresh();
+    m_listWindow->show();
+    m_listWindow->raise();
+    m_listWindow->activateWindow();
+}
+
+void MainWindow::addToList(const std::vector<std::string>& addresses)
+{
+    m_list.add(addresses);
+    listChanged();
+    showListWindow();
+}
+
+void MainWindow::startList()
+{
+    (void)m_listRun->start();
+    m_listWindow->refresh();
+}
+
+void MainWindow::listChanged()
+{
+    // Written at every change: a crash loses nothing of the list. A disk
+    // that refuses leaves the list on screen whole, and the next change
+    // tries again.
+    (void)SaveAddressList(AddressListPath(platform::UserConfigFolder()), m_list);
+    if (m_listWindow)
+        m_listWindow->refresh();
+}
+
+void MainWindow::loadList()
+{
+    const std::string path = AddressListPath(platform::UserConfigFolder());
+    LoadedList loaded = LoadAddressList(path);
+    if (loaded.damaged)
+        ShowMessage(DamagedListMessage(path, loaded.setAsideAs));
+    m_list = std::move(loaded.list);
+    m_listWindow->refresh();
+    // What a close or a crash left waits to be started again, in sight.
+    if (m_list.nextWaiting())
+        showListWindow();
+}
+
+bool MainWindow::takeAddresses(const QString& text)
+{
+    const std::vector<std::string> addresses = AddressesIn(ToBytes(text));
+    if (addresses.size() == 1)
+        ui->sEdit1->setText(ToQString(addresses.front()));
+    else if (addresses.size() > 1)
+        addToList(addresses);
+    return !addresses.empty();
+}
+
+void MainWindow::pasteAddresses()
+{
+    const QMimeData* pasted = QGuiApplication::clipboard()->mimeData();
+    const QString text = pasted ? (pasted->hasHtml() ? pasted->html() : pasted->text()) : QString();
+    if (AddressesIn(ToBytes(text)).size() > 1)
+        addToList(AddressesIn(ToBytes(text)));
+    else
+        ui->sEdit1->paste();
+}
+
+namespace {
+
+// What a browser gives when links or a selection are dragged out of it.
+QString DroppedText(const QMimeData* data)
+{
+    QString text;
+    for (const QUrl& url : data->urls())
+        text += url.toString() + QLatin1Char('\n');
+    if (data->hasHtml())
+        text += data->html() + QLatin1Char('\n');
+    else if (data->hasText())
+        text += data->text();
+    return text;
+}
+
+} // namespace
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != ui->sEdit1)
+        return QWidget::eventFilter(watched, event);
+    bool taken = false;
+    Guarded([&] {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+            pasteAddresses();
+            taken = true;
+        } else if (event->type() == QEvent::DragEnter) {
+            dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+            taken = true;
+        } else if (event->type() == QEvent::Drop) {
+            dropEvent(static_cast<QDropEvent*>(event));
+            taken = true;
+        }
+    });
+    return taken || QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!AddressesIn(ToBytes(DroppedText(event->mimeData()))).empty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    bool taken = false;
+    Guarded([&] { taken = takeAddresses(DroppedText(event->mimeData())); });
+    if (taken)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
 void MainWindow::prepareJobs()
 {
     StartupProblems problems;
@@ -268,9 +430,11 @@ void MainWindow::runDeferredStartup()
         ApplySettingsFile(platform::SettingsFolder() + "set.txt", target);
     } catch (...) {
         keepReachable();
+        loadList();
         throw;
     }
     keepReachable();
+    loadList();
 }
 
 void MainWindow::keepReachable()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conversion/outputformat.h"
+#include "core/queue/addresslist.h"
 #include "ui/common/qtexecutor.h"
 
 #include <QWidget>
@@ -24,6 +25,8 @@ class ClipChooser;
 class CodecOfferWindow;
 class FirewallProbeWindow;
 class JobController;
+class ListRun;
+class ListWindow;
 class ProgressWindow;
 class WindowJobView;
 
@@ -53,6 +56,19 @@ public:
     void chooseClip();
     // While the clip list is up (for tests that answer it).
     ClipChooser* clipChooser() const { return m_clipChooser; }
+    // The list of addresses: shown, added to (what was pasted or dropped,
+    // when it holds several), saved one after another.
+    void showListWindow();
+    void addToList(const std::vector<std::string>& addresses);
+    void startList();
+    // Pasted or dropped text: several addresses go to the list, one fills
+    // the field. Whether it held any.
+    bool takeAddresses(const QString& text);
+    // Pastes the clipboard into the address field, or into the list.
+    void pasteAddresses();
+    ListWindow* listWindow() const { return m_listWindow; }
+    AddressList& addressList() { return m_list; }
+    ListRun& listRun() { return *m_listRun; }
     void runDeferredStartup(); // the first-run windows, then the settings file
     void tickJob();
     bool mayClose() const;
@@ -75,6 +91,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     class Settings;
@@ -86,8 +105,14 @@ private:
     void keepReachable();
     void buildMenu();
     void connectHandlers();
+    void loadList();
+    void listChanged();
 
     std::unique_ptr<Ui::MainWindow> ui;
+    // Before the job and its view: a run of the list outlives neither.
+    AddressList m_list;
+    std::unique_ptr<ListRun> m_listRun;
+    ListWindow* m_listWindow = nullptr;
     ProgressWindow* m_progress = nullptr;
     CodecOfferWindow* m_codecOffer = nullptr;
     FirewallProbeWindow* m_firewallProbe = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/mainwindow/windowjobview.h"
 
+#include "core/queue/listrun.h"
 #include "ui/common/desktopshell.h"
 #include "ui/common/messages.h"
 #include "ui/common/qtext.h"
@@ -13,6 +14,7 @@ namespace clipvane {
 void WindowJobView::jobStarted()
 {
     m_notices.clear();
+    showPlace();
     if (m_progress) {
         m_progress->show();
         m_progress->raise();
@@ -22,15 +24,57 @@ void WindowJobView::jobStarted()
 
 void WindowJobView::statusChanged(const JobStatus& status)
 {
+    if (m_listRun)
+        m_listRun->statusChanged(status);
     if (!m_progress)
         return;
+    showPlace();
     m_progress->setStepGauge(status.gauges.step);
     m_progress->setTotalGauge(status.gauges.total);
     m_progress->setOperation(ToQString(m_wording.operation(status)));
     m_progress->setTitle(ToQString(m_wording.title(status)));
 }
 
+void WindowJobView::showPlace()
+{
+    if (m_progress)
+        m_progress->setPlace(m_listRun && m_listRun->running()
+                                 ? ToQString(ListPlaceText(m_listRun->number(), m_listRun->total()))
+                                 : QString());
+}
+
 void WindowJobView::jobEnded(const JobEnd& end)
+{
+    if (m_listRun && m_listRun->running()) {
+        // The job's own rules hold, but no message stops the list: what
+        // went wrong is written on the address.
+        if (end.outcome == JobOutcome::Saved && m_main.openWhenDone() && !end.savedPath.empty())
+            OpenDocument(end.savedPath);
+        m_notices.clear();
+        m_listRun->jobEnded(end);
+        return;
+    }
+    endSingleJob(end);
+}
+
+void WindowJobView::endListRun()
+{
+    const ListRun::Summary& summary = m_listRun->summary();
+    if (summary.stoppedBy) {
+        // What stops every address is told as a single job's end; the
+        // progress window may have been up for an earlier address.
+        endSingleJob(*summary.stoppedBy);
+        showPlace();
+    } else {
+        ShowMessage(ListRunEndMessage(summary));
+        showPlace();
+    }
+    m_main.show();
+    if (m_progress)
+        m_progress->hide();
+}
+
+void WindowJobView::endSingleJob(const JobEnd& end)
 {
     const WindowJobEnd steps = PlanWindowJobEnd(end, m_main.openWhenDone(), m_wording, m_notices);
     m_notices.clear();

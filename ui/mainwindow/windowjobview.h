@@ -8,6 +8,7 @@
 
 namespace clipvane {
 
+class ListRun;
 class MainWindow;
 class ProgressWindow;
 
@@ -19,6 +20,8 @@ class WindowJobView : public JobView
 public:
     explicit WindowJobView(MainWindow& main) : m_main(main) {}
     void setProgressWindow(ProgressWindow* progress) { m_progress = progress; }
+    // While it runs, each job's end is the list's: recorded, no message.
+    void setListRun(ListRun* run) { m_listRun = run; }
     // Tests reword the window to see that nothing else depends on its words.
     void setWording(ProgressWording wording) { m_wording = std::move(wording); }
 
@@ -26,10 +29,17 @@ public:
     void statusChanged(const JobStatus& status) override;
     void notice(const std::string& text) override { m_notices.push_back(text); }
     void jobEnded(const JobEnd& end) override;
+    // What a single job's end shows and does.
+    void endSingleJob(const JobEnd& end);
+    // A list's run is over: its message, and the main window back.
+    void endListRun();
 
 private:
+    void showPlace();
+
     MainWindow& m_main;
     ProgressWindow* m_progress = nullptr;
+    ListRun* m_listRun = nullptr;
     ProgressWording m_wording;
     std::vector<std::string> m_notices; // since the job started
 };

@@ -17,6 +17,7 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(389, 163);
+    m_caption = windowTitle();
     SkinWindow(this);
     ui->sLabel1->adjustSize();
     ui->sLabel2->adjustSize();
@@ -55,6 +56,11 @@ void ProgressWindow::setOperation(const QString& text)
 {
     ui->sLabel1->setText(text);
     ui->sLabel1->adjustSize(); // a long text widens the label to the right
+}
+
+void ProgressWindow::setPlace(const QString& place)
+{
+    setWindowTitle(place.isEmpty() ? m_caption : m_caption + QStringLiteral(" - ") + place);
 }
 
 void ProgressWindow::setTitle(const QString& text)

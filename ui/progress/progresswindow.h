@@ -30,6 +30,9 @@ public:
 
     void setOperation(const QString& text);
     void setTitle(const QString& text);
+    // Which job of a list this is ("2 of 5"), after the window's caption;
+    // empty: a single job.
+    void setPlace(const QString& place);
     void setStepGauge(int value);
     void setTotalGauge(int value);
 
@@ -49,6 +52,7 @@ protected:
 private:
     std::unique_ptr<Ui::ProgressWindow> ui;
     JobController* m_controller = nullptr;
+    QString m_caption; // the layout's
 };
 
 } // namespace clipvane

@@ -90,6 +90,7 @@ TEST(AddressList, TheFileKeepsTheListAndASavingEntryWaitsAgain)
     ASSERT_TRUE(SaveAddressList(path, list).ok());
     const LoadedList loaded = LoadAddressList(path);
     EXPECT_EQ(loaded.setAsideAs, "");
+    EXPECT_FALSE(loaded.damaged);
     ASSERT_EQ(loaded.list.size(), 4U);
     EXPECT_EQ(loaded.list.at(0).title, list.at(0).title);
     EXPECT_EQ(loaded.list.at(0).savedPath, list.at(0).savedPath);
@@ -116,6 +117,7 @@ TEST(AddressList, ADamagedFileIsSetAsideNeverWrittenOver)
         ASSERT_TRUE(platform::WriteWholeFile(path, damaged[i], 0600).ok());
         const LoadedList loaded = LoadAddressList(path);
         EXPECT_TRUE(loaded.list.empty());
+        EXPECT_TRUE(loaded.damaged);
         const std::string aside = path + ".damaged" + (i > 0 ? "-" + std::to_string(i + 1) : "");
         EXPECT_EQ(loaded.setAsideAs, aside);
         EXPECT_EQ(platform::ReadFilePrefix(aside, 1000), damaged[i]);
