@@ -125,7 +125,7 @@ dpi_of_screen() { # dots per inch
 echo "== the window suite at 144 DPI"
 dpi_of_screen 144
 if (cd "$session" && CLIPVANE_TEST_DPI=144 wine "$here/build-win/bin/clipvane_winui_tests.exe" \
-  --gtest_brief=1 --gtest_filter='WindowsTest.*'); then
+  --gtest_brief=1 --gtest_filter='WindowsTest.*:ListWindowTest.*'); then
   pass "every window at 150 %: the layout scaled, laid out again when its DPI changes"
 else
   fail "the windows at 144 DPI"

@@ -5,6 +5,8 @@
 // CLIPVANE_TEST_HOSTS), with the message boxes read instead of shown.
 #include "core/firstrun/firstrunsteps.h"
 #include "core/job/jobcontroller.h"
+#include "core/queue/addresstext.h"
+#include "core/queue/listrun.h"
 #include "core/settings/preferences.h"
 #include "core/source/servicehosts.h"
 #include "platform/files.h"
@@ -15,19 +17,25 @@
 #include "winui/common/controls.h"
 #include "winui/common/dpi.h"
 #include "winui/common/gauge.h"
+#include "winui/common/linkdrop.h"
 #include "winui/firstrun/firstrunwindows.h"
+#include "winui/listwindow/listwindow.h"
 #include "winui/mainwindow/clipchooser.h"
 #include "winui/mainwindow/mainwindow.h"
 #include "winui/progress/progresswindow.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <oleacc.h>
 #include <set>
 #include <vector>
+
+#undef DeleteFile
 
 namespace clipvane::winui {
 namespace {
@@ -355,6 +363,168 @@ TEST_F(WindowsTest, SettingsAreWrittenAtTheEndAndAppliedAtTheNextStart)
     ::GetWindowRect(main().handle(), &frame);
     EXPECT_EQ(frame.top, 120);
     EXPECT_EQ(frame.left, 40);
+}
+
+// Puts `formats` on the clipboard: each a format and its bytes.
+void SetClipboard(HWND owner, const std::vector<std::pair<UINT, std::string>>& formats)
+{
+    ASSERT_TRUE(::OpenClipboard(owner));
+    ::EmptyClipboard();
+    for (const auto& [format, bytes] : formats) {
+        HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size() + 2);
+        char* at = static_cast<char*>(::GlobalLock(memory));
+        std::memcpy(at, bytes.data(), bytes.size());
+        at[bytes.size()] = at[bytes.size() + 1] = '\0';
+        ::GlobalUnlock(memory);
+        ::SetClipboardData(format, memory);
+    }
+    ::CloseClipboard();
+}
+
+std::string Utf16Bytes(const std::string& text)
+{
+    const std::wstring wide = platform::windows::Wide(text);
+    return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
+}
+
+// "HTML Format" as a browser writes it: a header of byte offsets, the page
+// it came from, and the fragment.
+std::string HtmlClip(const std::string& fragment, const std::string& source)
+{
+    const std::string head = "Version:0.9\r\nStartHTML:0000000000\r\nEndHTML:0000000000\r\n"
+                             "StartFragment:0000000000\r\nEndFragment:0000000000\r\nSourceURL:" +
+                             source + "\r\n";
+    const std::string before = "<html><body>\r\n<!--StartFragment-->";
+    const std::string after = "<!--EndFragment-->\r\n</body></html>";
+    std::string clip = head + before + fragment + after;
+    auto put = [&clip](const char* name, std::size_t value) {
+        const std::size_t at = clip.find(name) + std::strlen(name);
+        const std::string digits = std::to_string(value);
+        clip.replace(at + 10 - digits.size(), digits.size(), digits);
+    };
+    put("StartHTML:", head.size());
+    put("EndHTML:", clip.size());
+    put("StartFragment:", head.size() + before.size());
+    put("EndFragment:", head.size() + before.size() + fragment.size());
+    return clip;
+}
+
+class ListWindowTest : public WindowsTest
+{
+protected:
+    void SetUp() override
+    {
+        platform::DeleteFile(listPath());
+        WindowsTest::SetUp();
+    }
+    void TearDown() override
+    {
+        WindowsTest::TearDown();
+        platform::DeleteFile(listPath());
+    }
+    static std::string listPath() { return AddressListPath(platform::UserConfigFolder()); }
+    ListWindow& list() { return *main().listWindow(); }
+    std::vector<ListState> states()
+    {
+        std::vector<ListState> result;
+        for (const ListEntry& entry : main().addressList().entries())
+            result.push_back(entry.state);
+        return result;
+    }
+    void press(int button)
+    {
+        ::SendMessageW(list().handle(), WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(list().control(button)));
+    }
+};
+
+TEST_F(ListWindowTest, PastedOrDroppedAddressesMakeAListThatOutlivesTheProgram)
+{
+    settle();
+    const std::string a = "http://a.test/watch?v=1&t=2";
+    const std::string b = "https://b.test/clip/2";
+    HWND field = main().control(MainWindow::sEdit1);
+    main().setAddress("kept");
+    // One address pastes as ever; several go to the list.
+    SetClipboard(main().handle(), {{CF_UNICODETEXT, Utf16Bytes(b)}});
+    ::SendMessageW(field, EM_SETSEL, 0, -1);
+    ::SendMessageW(field, WM_PASTE, 0, 0);
+    EXPECT_EQ(main().address(), b);
+    EXPECT_FALSE(list().visible());
+    SetClipboard(main().handle(), {{CF_UNICODETEXT, Utf16Bytes(a + "\r\n" + b + "\r\n" + a)}});
+    ::SendMessageW(field, WM_PASTE, 0, 0);
+    EXPECT_EQ(main().address(), b);
+    EXPECT_TRUE(list().visible());
+    EXPECT_EQ(states(), (std::vector<ListState>(2, ListState::Waiting)));
+    EXPECT_EQ(list().cellText(0, 0), a);
+    EXPECT_EQ(list().cellText(1, 1), "Waiting");
+    EXPECT_TRUE(::IsWindowEnabled(list().control(ListWindow::sStart1)));
+    EXPECT_FALSE(::IsWindowEnabled(list().control(ListWindow::sStopAfter1)));
+    EXPECT_FALSE(::IsWindowEnabled(list().control(ListWindow::sRemove1)));
+    EXPECT_EQ(TextOf(list().control(ListWindow::sLabel3)), "2 waiting");
+    expectLayout(list().handle(), 520, 300,
+                 {{ListWindow::sListView1, 8, 24, 504, 200, ""},
+                  {ListWindow::sRateEdit1, 76, 232, 80, 21, ""},
+                  {ListWindow::sStart1, 8, 266, 72, 25, "&Start"},
+                  {ListWindow::sStopAfter1, 84, 266, 124, 25, "Stop &after this one"},
+                  {ListWindow::sClearSaved1, 364, 266, 84, 25, "&Clear saved"}});
+
+    // HTML from a browser: its links, not the page it came from.
+    const std::string c = "http://c.test/v?id=3";
+    SetClipboard(main().handle(),
+                 {{::RegisterClipboardFormatW(L"HTML Format"),
+                   HtmlClip("<a href=\"" + c + "\">three</a> and <a href='" + a + "'>one</a>",
+                            "http://source.test/page.html")},
+                  {CF_UNICODETEXT, Utf16Bytes("three and one")}});
+    IDataObject* data = nullptr;
+    ASSERT_EQ(::OleGetClipboard(&data), S_OK);
+    EXPECT_EQ(AddressesIn(DroppedText(data)), (std::vector<std::string>{c, a}));
+    data->Release();
+    ::SendMessageW(field, WM_PASTE, 0, 0);
+    EXPECT_EQ(states(), (std::vector<ListState>(3, ListState::Waiting)));
+    EXPECT_TRUE(main().takeAddresses("see " + b + "."));
+    EXPECT_EQ(main().address(), b);
+    EXPECT_FALSE(main().takeAddresses("no address"));
+
+    // The list window's speed limit is the preference every job takes.
+    SetText(list().control(ListWindow::sRateEdit1), " 2M ");
+    list().applyRateLimit();
+    EXPECT_EQ(Preferences().rateLimit(), 2 * 1024 * 1024);
+    SetText(list().control(ListWindow::sRateEdit1), "fast");
+    list().applyRateLimit();
+    EXPECT_EQ(TextOf(list().control(ListWindow::sRateEdit1)), "2M");
+    SetText(list().control(ListWindow::sRateEdit1), "");
+    list().applyRateLimit();
+    EXPECT_EQ(Preferences().rateLimit(), 0);
+
+    // Chosen and removed; the rest is there at the next start, in sight.
+    list().choose(1, true);
+    EXPECT_TRUE(::IsWindowEnabled(list().control(ListWindow::sRemove1)));
+    press(ListWindow::sRemove1);
+    EXPECT_EQ(main().addressList().size(), 2U);
+    m_windows.reset();
+    m_windows = std::make_unique<ProgramWindows>();
+    main().show();
+    settle();
+    EXPECT_TRUE(list().visible());
+    EXPECT_EQ(list().cellText(0, 0), a);
+    EXPECT_EQ(list().cellText(1, 0), c);
+    EXPECT_FALSE(main().job().busy()) << "nothing starts by itself";
+    EXPECT_TRUE(m_boxes.empty());
+
+    // A damaged list is set aside, and said.
+    const std::string damaged = "{\"version\":1,\"addresses\":[{\"addr";
+    m_windows.reset();
+    ASSERT_TRUE(platform::WriteWholeFile(listPath(), damaged, 0600).ok());
+    m_windows = std::make_unique<ProgramWindows>();
+    main().show();
+    settle();
+    EXPECT_EQ(m_boxes, std::vector<std::string>{
+                           DamagedListMessage(platform::PathForDisplay(listPath()),
+                                              platform::PathForDisplay(listPath() + ".damaged"))});
+    EXPECT_EQ(platform::ReadFilePrefix(listPath() + ".damaged", 100), damaged);
+    EXPECT_TRUE(main().addressList().empty());
+    platform::DeleteFile(listPath() + ".damaged");
 }
 
 class FirstStartTest : public WindowsTest
@@ -689,6 +859,55 @@ TEST_F(JobTest, ThePagesClipsAreOfferedAndTheChosenOneBecomesTheAddress)
     EXPECT_TRUE(none.lines.empty());
     EXPECT_FALSE(none.okEnabled);
     EXPECT_EQ(main().address(), b + "/web/article.html");
+}
+
+class ListJobTest : public JobTest
+{
+protected:
+    void SetUp() override
+    {
+        platform::DeleteFile(AddressListPath(platform::UserConfigFolder()));
+        JobTest::SetUp();
+    }
+    void TearDown() override
+    {
+        JobTest::TearDown();
+        platform::DeleteFile(AddressListPath(platform::UserConfigFolder()));
+    }
+};
+
+TEST_F(ListJobTest, TheListSavesEachAddressInTurnAndWritesWhatFailed)
+{
+    const std::string missing = "http://" + CurrentHosts().video + "/web/no-such-page.html";
+    main().addToList({page("1004"), missing, page("1001")});
+    ListWindow& list = *main().listWindow();
+    ::SendMessageW(list.handle(), WM_COMMAND, MAKEWPARAM(ListWindow::sStart1, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(list.control(ListWindow::sStart1)));
+    std::set<std::string> captions;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            captions.insert(TextOf(progress().handle()));
+            return !main().listRun().running() && !m_boxes.empty();
+        },
+        600));
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{"2 clips saved, 1 failed: the list says why."}));
+    EXPECT_TRUE(platform::FileExists(m_out + "Night train through the mountains.AVI"));
+    EXPECT_TRUE(platform::FileExists(m_out + "Harbour lights at dusk.AVI"));
+    EXPECT_EQ(list.cellText(0, 0), "Night train through the mountains");
+    EXPECT_EQ(list.cellText(0, 1), "Saved: Night train through the mountains.AVI");
+    EXPECT_EQ(list.cellText(1, 0), missing);
+    EXPECT_EQ(list.cellText(1, 1).rfind("Failed: Error: ", 0), 0U) << list.cellText(1, 1);
+    for (const char* place : {" - 1 of 3", " - 2 of 3", " - 3 of 3"})
+        EXPECT_TRUE(std::any_of(captions.begin(), captions.end(), [place](const std::string& c) {
+            return c.find(place) != std::string::npos;
+        })) << place;
+    EXPECT_EQ(TextOf(progress().handle()), "Devad Ivava ri VIV OroR...");
+    EXPECT_TRUE(main().visible());
+    EXPECT_FALSE(progress().visible());
+    EXPECT_TRUE(::IsWindowEnabled(list.control(ListWindow::sTryAgain1)));
+    const LoadedList kept = LoadAddressList(AddressListPath(platform::UserConfigFolder()));
+    ASSERT_EQ(kept.list.size(), 3U);
+    EXPECT_EQ(kept.list.at(1).state, ListState::Failed);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "core/firstrun/firstrunsteps.h"
 #include "core/job/jobcontroller.h"
 #include "core/job/jobstartup.h"
+#include "core/queue/addresstext.h"
+#include "core/queue/listrun.h"
 #include "core/settings/outputfolder.h"
 #include "core/settings/preferences.h"
 #include "core/settings/settingsfile.h"
@@ -15,7 +17,9 @@
 #include "platform/windows/wide.h"
 #include "winui/about/aboutbox.h"
 #include "winui/common/controls.h"
+#include "winui/common/linkdrop.h"
 #include "winui/firstrun/firstrunwindows.h"
+#include "winui/listwindow/listwindow.h"
 #include "winui/mainwindow/clipchooser.h"
 #include "winui/mainwindow/windowjobview.h"
 #include "winui/progress/progresswindow.h"
@@ -139,11 +143,36 @@ MainWindow::MainWindow()
     });
     m_startupTimer.start(1000, false, [this] { Guarded([this] { runDeferredStartup(); }); });
     Guarded([this] { prepareJobs(); });
+
+    ListRun::Events listEvents;
+    listEvents.listChanged = [this] { listChanged(); };
+    listEvents.progressed = [this](std::size_t index) { m_listWindow->refreshEntry(index); };
+    listEvents.over = [this] {
+        listChanged();
+        m_jobView->endListRun();
+    };
+    m_listRun = std::make_unique<ListRun>(
+        m_executor, m_list,
+        [this](const std::string& page) {
+            if (m_job)
+                m_job->start({page, platform::ProgramPathFrom(outputFolder()), outputFormat()});
+        },
+        std::move(listEvents));
+    m_jobView->setListRun(m_listRun.get());
+    m_listWindow = std::make_unique<ListWindow>(
+        m_list, *m_listRun, ListWindow::Host{[this] { startList(); }, [this] { listChanged(); }});
+    // Links and text dragged from a browser.
+    m_oleReady = SUCCEEDED(::OleInitialize(nullptr));
+    m_dropTarget = std::make_unique<LinkDropTarget>(
+        window, [this](const std::string& text) { takeAddresses(text); });
 }
 
 MainWindow::~MainWindow()
 {
     Guarded([this] { saveSettings(); });
+    m_dropTarget.reset();
+    if (m_oleReady)
+        ::OleUninitialize();
     if (m_banner)
         ::DeleteObject(m_banner);
     if (m_startGlyph)
@@ -200,11 +229,15 @@ LRESULT CALLBACK MainWindow::addressProcedure(HWND edit, UINT message, WPARAM wP
     // The field's own window procedure: its one guard, as the frames have theirs.
     LRESULT result = 0;
     Guarded([&] {
+        auto* self = reinterpret_cast<MainWindow*>(data);
+        // Ctrl+V, Shift+Insert and the menu's Paste all come as WM_PASTE:
+        // several addresses go to the list, not into the one line.
+        if (message == WM_PASTE && self->pasteAddresses())
+            return;
         if (message != WM_CONTEXTMENU) {
             result = ::DefSubclassProc(edit, message, wParam, lParam);
             return;
         }
-        auto* self = reinterpret_cast<MainWindow*>(data);
         POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         if (at.x == -1 && at.y == -1) { // from the keyboard: under the field's start
             RECT field{};
@@ -238,6 +271,7 @@ void MainWindow::showAddressMenu(POINT at)
     ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     ::AppendMenuW(menu, state(!TrimmedBlanks(address()).empty()), ListClips1,
                   L"Clips on this &page...");
+    ::AppendMenuW(menu, MF_STRING, ListAddresses1, L"Address &list...");
     HMENU subtitles = ::CreatePopupMenu();
     const std::vector<SubtitleMenuItem> items = SubtitleMenuItems(Preferences().subtitleChoice());
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -285,6 +319,9 @@ void MainWindow::runAddressMenuItem(int item)
     case ListClips1:
         chooseClip();
         break;
+    case ListAddresses1:
+        showListWindow();
+        break;
     default: {
         const std::vector<SubtitleMenuItem> items =
             SubtitleMenuItems(Preferences().subtitleChoice());
@@ -307,6 +344,68 @@ void MainWindow::chooseClip()
     m_clipChooser = nullptr;
     if (!chooser.chosenAddress().empty())
         setAddress(chooser.chosenAddress());
+}
+
+void MainWindow::showListWindow()
+{
+    m_listWindow->refresh();
+    m_listWindow->show();
+}
+
+void MainWindow::addToList(const std::vector<std::string>& addresses)
+{
+    m_list.add(addresses);
+    listChanged();
+    showListWindow();
+}
+
+void MainWindow::startList()
+{
+    (void)m_listRun->start();
+    m_listWindow->refresh();
+}
+
+void MainWindow::listChanged()
+{
+    // Written at every change: a crash loses nothing of the list. A disk
+    // that refuses leaves the list on screen whole, and the next change
+    // tries again.
+    (void)SaveAddressList(AddressListPath(platform::UserConfigFolder()), m_list);
+    if (m_listWindow)
+        m_listWindow->refresh();
+}
+
+void MainWindow::loadList()
+{
+    const std::string path = AddressListPath(platform::UserConfigFolder());
+    LoadedList loaded = LoadAddressList(path);
+    if (loaded.damaged)
+        ShowMessage(DamagedListMessage(platform::PathForDisplay(path),
+                                       platform::PathForDisplay(loaded.setAsideAs)));
+    m_list = std::move(loaded.list);
+    m_listWindow->refresh();
+    // What a close or a crash left waits to be started again, in sight.
+    if (m_list.nextWaiting())
+        showListWindow();
+}
+
+bool MainWindow::takeAddresses(const std::string& text)
+{
+    const std::vector<std::string> addresses = AddressesIn(text);
+    if (addresses.size() == 1)
+        setAddress(addresses.front());
+    else if (addresses.size() > 1)
+        addToList(addresses);
+    return !addresses.empty();
+}
+
+bool MainWindow::pasteAddresses()
+{
+    const std::vector<std::string> addresses = AddressesIn(ClipboardLinksText(handle()));
+    if (addresses.size() < 2)
+        return false;
+    addToList(addresses);
+    return true;
 }
 
 void MainWindow::paint(HDC dc)
@@ -340,9 +439,11 @@ void MainWindow::runDeferredStartup()
         ApplySettingsFile(platform::SettingsFolder() + "set.txt", target);
     } catch (...) {
         keepReachable();
+        loadList();
         throw;
     }
     keepReachable();
+    loadList();
 }
 
 void MainWindow::keepReachable()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conversion/outputformat.h"
+#include "core/queue/addresslist.h"
 #include "platform/executor.h"
 #include "platform/windows/windowexecutor.h"
 #include "winui/common/folderfield.h"
@@ -12,7 +13,8 @@
 
 namespace clipvane {
 class JobController;
-}
+class ListRun;
+} // namespace clipvane
 
 namespace clipvane::winui {
 
@@ -20,6 +22,8 @@ class AboutBox;
 class ClipChooser;
 class CodecOfferWindow;
 class FirewallProbeWindow;
+class LinkDropTarget;
+class ListWindow;
 class ProgressWindow;
 class WindowJobView;
 
@@ -57,6 +61,7 @@ public:
         Delete1,
         SelectAll1,
         ListClips1,
+        ListAddresses1,
         // Its subtitle menu's items, in SubtitleMenuItems' order.
         Subtitles1 = 320,
     };
@@ -83,6 +88,20 @@ public:
     void chooseClip();
     // While the clip list is up (for tests that answer it).
     ClipChooser* clipChooser() const { return m_clipChooser; }
+    // The list of addresses: shown, added to (what was pasted or dropped,
+    // when it holds several), saved one after another.
+    void showListWindow();
+    void addToList(const std::vector<std::string>& addresses);
+    void startList();
+    // Pasted or dropped text: several addresses go to the list, one fills
+    // the field. Whether it held any.
+    bool takeAddresses(const std::string& text);
+    // What pasting the clipboard into the address field does: true when
+    // its addresses went to the list instead.
+    bool pasteAddresses();
+    ListWindow* listWindow() const { return m_listWindow.get(); }
+    AddressList& addressList() { return m_list; }
+    ListRun& listRun() { return *m_listRun; }
     void runDeferredStartup(); // the first-run windows, then the settings file
     void tickJob();
     bool mayClose() const;
@@ -123,7 +142,13 @@ private:
     void prepareJobs();
     void keepOutputFolderNormal();
     void keepReachable();
+    void loadList();
+    void listChanged();
 
+    // Before the job and its view: a run of the list outlives neither.
+    AddressList m_list;
+    std::unique_ptr<ListRun> m_listRun;
+    std::unique_ptr<ListWindow> m_listWindow;
     ProgressWindow* m_progress = nullptr;
     CodecOfferWindow* m_codecOffer = nullptr;
     FirewallProbeWindow* m_firewallProbe = nullptr;
@@ -142,6 +167,8 @@ private:
     SpeedButton m_start;
     FolderField m_folder;
     ClipChooser* m_clipChooser = nullptr;
+    bool m_oleReady = false;
+    std::unique_ptr<LinkDropTarget> m_dropTarget;
     // While the report of a failed tick is up, later ticks wait their turn.
     bool m_inTick = false;
 };

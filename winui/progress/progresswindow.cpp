@@ -6,11 +6,16 @@
 
 namespace clipvane::winui {
 
+namespace {
+
+constexpr const char* kCaption = "Devad Ivava ri VIV OroR...";
+
+} // namespace
+
 ProgressWindow::ProgressWindow()
 {
-    createFrame("TForm2", "Devad Ivava ri VIV OroR...",
-                WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, WS_EX_DLGMODALFRAME, 389,
-                163);
+    createFrame("TForm2", kCaption, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
+                WS_EX_DLGMODALFRAME, 389, 163);
     HWND window = handle();
     // In the order the layout declares them.
     SizeToText(AddControl(window, L"STATIC", "Current Operation:", SS_NOPREFIX, 8, 32, 94, 13,
@@ -43,6 +48,13 @@ void ProgressWindow::setOperation(const std::string& text)
     // Seen at once: where a longer text stood, and the label itself.
     ::RedrawWindow(handle(), &before, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     ::RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+void ProgressWindow::setPlace(const std::string& place)
+{
+    const std::string caption = place.empty() ? kCaption : std::string(kCaption) + " - " + place;
+    if (TextOf(handle()) != caption)
+        SetText(handle(), caption);
 }
 
 void ProgressWindow::setTitle(const std::string& text)

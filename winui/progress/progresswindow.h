@@ -34,6 +34,9 @@ public:
 
     void setOperation(const std::string& text);
     void setTitle(const std::string& text);
+    // Which job of a list this is ("2 of 5"), after the window's caption;
+    // empty: a single job.
+    void setPlace(const std::string& place);
     void setStepGauge(int value);
     void setTotalGauge(int value);
     void cancelJob();
