@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace clipvane::platform {
 
@@ -87,5 +89,12 @@ void DeleteFile(const std::string& path);
 
 // The size of a file (not followed if a link); -1 when there is none.
 std::int64_t FileSize(const std::string& path);
+
+// When a file (not followed if a link) was last written, in seconds since
+// 1970 (UTC); nothing when there is no such file.
+std::optional<std::int64_t> ModifiedTime(const std::string& path);
+
+// The names of the files (not folders, not links) in a folder.
+std::vector<std::string> FileNamesIn(const std::string& folder);
 
 } // namespace clipvane::platform

@@ -3,9 +3,55 @@
 #include "core/base/blanks.h"
 #include "platform/files.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace clipvane {
+
+namespace {
+
+constexpr const char* kPartPrefix = "part-";
+
+// A page's address as a file name: the same on every system and every run.
+std::string NameOfKey(const std::string& key)
+{
+    std::uint64_t hash = 14695981039346656037ULL; // FNV-1a
+    for (const unsigned char c : key) {
+        hash ^= c;
+        hash *= 1099511628211ULL;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// "<folder>/part-<name>.<extension of the work file>".
+std::string PartPathOf(const std::string& workFile, const std::string& key)
+{
+    const auto slash = workFile.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : workFile.substr(0, slash + 1);
+    const std::string name = workFile.substr(folder.size());
+    const auto dot = name.find_last_of('.');
+    return folder + kPartPrefix + NameOfKey(key) +
+           (dot == std::string::npos ? std::string() : name.substr(dot));
+}
+
+// Moves a file and its journal, the journal last: a part is never left
+// with another's journal.
+void MoveWithJournal(const std::string& from, const std::string& to)
+{
+    platform::DeleteFile(JournalPathOf(to));
+    if (platform::FileSize(from) >= 0 && !platform::ReplaceFileWith(from, to)) {
+        platform::DeleteFile(JournalPathOf(from));
+        return;
+    }
+    if (!platform::ReplaceFileWith(JournalPathOf(from), JournalPathOf(to)))
+        platform::DeleteFile(JournalPathOf(from));
+}
+
+} // namespace
 
 std::string JournalPathOf(const std::string& file)
 {
@@ -64,6 +110,38 @@ std::int64_t KeptBytes(const std::string& file, const std::string& key)
         return 0;
     const std::int64_t size = platform::FileSize(file);
     return size > 0 && size < journal->length ? size : 0;
+}
+
+void SwapInPartOf(const std::string& workFile, const std::string& key)
+{
+    if (const std::optional<ResumeJournal> journal = ReadJournal(workFile);
+        journal && journal->key != key)
+        MoveWithJournal(workFile, PartPathOf(workFile, journal->key));
+    if (key.empty())
+        return;
+    const std::string own = PartPathOf(workFile, key);
+    if (platform::FileSize(own) >= 0 || platform::FileSize(JournalPathOf(own)) >= 0)
+        MoveWithJournal(own, workFile);
+}
+
+void ExpireSetAsideParts(const std::string& folder, std::int64_t now, std::int64_t maxAgeSeconds)
+{
+    for (const std::string& name : platform::FileNamesIn(folder)) {
+        if (name.rfind(kPartPrefix, 0) != 0)
+            continue;
+        const std::string path = folder + name;
+        // A part and its journal go together, by the later of their times.
+        const std::string part = name.size() > 7 && name.compare(name.size() - 7, 7, ".resume") == 0
+                                     ? path.substr(0, path.size() - 7)
+                                     : path;
+        const std::int64_t written =
+            std::max(platform::ModifiedTime(part).value_or(0),
+                     platform::ModifiedTime(JournalPathOf(part)).value_or(0));
+        if (now - written > maxAgeSeconds) {
+            platform::DeleteFile(part);
+            platform::DeleteFile(JournalPathOf(part));
+        }
+    }
 }
 
 } // namespace clipvane

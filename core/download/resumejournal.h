@@ -41,4 +41,16 @@ std::string ValidatorOf(const std::optional<std::string>& etag,
 // the whole; else 0 (and the file starts over).
 std::int64_t KeptBytes(const std::string& file, const std::string& key);
 
+// A stopped download waits while jobs of other pages run: their work file
+// is one, so each page's part is set aside beside it, as
+// "part-<the page's name>.<the work file's extension>" with its journal,
+// and put back in place when a job of its page comes again. The work file
+// (and its journal) in place after this is `key`'s part or nothing of
+// another page's.
+void SwapInPartOf(const std::string& workFile, const std::string& key);
+// Removes the parts set aside in `folder` that nothing has written for
+// `maxAgeSeconds` before `now` (seconds since 1970).
+void ExpireSetAsideParts(const std::string& folder, std::int64_t now, std::int64_t maxAgeSeconds);
+inline constexpr std::int64_t kSetAsidePartSeconds = std::int64_t{7} * 24 * 3600; // a week
+
 } // namespace clipvane

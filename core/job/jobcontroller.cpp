@@ -16,6 +16,7 @@
 #include "platform/userlocale.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace clipvane {
@@ -307,6 +308,13 @@ void JobController::startDownload(const ResolvedClip& clip)
 
     const std::string file = m_folders.download();
     const std::string sound = m_folders.sound();
+    // Another page's stopped download waits aside for its page; this
+    // page's comes back into place; what waited a week goes.
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    ExpireSetAsideParts(m_folders.temp, now.count(), kSetAsidePartSeconds);
+    SwapInPartOf(file, m_request.address);
+    SwapInPartOf(sound, m_request.address);
     m_separateSound = false;
     m_streamMilliseconds = 0;
     // The last job's worker goes first, with anything it still held.

@@ -375,6 +375,8 @@ TEST_F(CliTest, AKilledDownloadIsTakenUpWhereItStopped)
     ASSERT_GE(kept, 3U * 64 * 1024);
 
     m_server.clearOverrides();
+    // Another page's job meanwhile: the part waits aside for its own page.
+    EXPECT_EQ(run({page("1001"), outFolder()}), 0) << err();
     m_server.clearRequests();
     EXPECT_EQ(run({page("1004"), outFolder()}), 0) << err();
     int asked = 0;

@@ -71,5 +71,54 @@ TEST(ResumeJournal, AStreamIsTakenUpOnlyFromItsOwnSegments)
     EXPECT_EQ(KeptSegmentsOf(track, page).pieces, 0U) << "more pieces than the stream has";
 }
 
+// A page's stopped download waits aside while another page's job uses the
+// work file, comes back for its own page, and goes after a week.
+TEST(ResumeJournal, EachPagesPartWaitsAsideForItsPageForAWeek)
+{
+    const std::string folder = test::ScratchFolder("parts") + "/";
+    const std::string work = folder + "temp.flv";
+    const std::string a = "http://site.test/v?id=1";
+    const std::string b = "http://site.test/v?id=2";
+    ASSERT_TRUE(platform::WriteWholeFile(work, std::string(1000, 'a'), 0600).ok());
+    ASSERT_TRUE(WriteJournal(work, {a, "\"v1\"", 5000}).ok());
+
+    SwapInPartOf(work, b);
+    EXPECT_EQ(platform::FileSize(work), -1) << "a's part is not b's to overwrite";
+    EXPECT_EQ(KeptBytes(work, b), 0);
+    ASSERT_TRUE(platform::WriteWholeFile(work, std::string(700, 'b'), 0600).ok());
+    ASSERT_TRUE(WriteJournal(work, {b, "\"w1\"", 9000}).ok());
+
+    SwapInPartOf(work, a);
+    EXPECT_EQ(KeptBytes(work, a), 1000);
+    EXPECT_EQ(platform::ReadFilePrefix(work, 2000), std::string(1000, 'a'));
+    SwapInPartOf(work, a);
+    EXPECT_EQ(KeptBytes(work, a), 1000) << "its own: it stays";
+    SwapInPartOf(work, b);
+    EXPECT_EQ(KeptBytes(work, b), 700);
+
+    // A work file that no page owns (whole, or of no named version) stays
+    // for the job to deal with.
+    const std::string plain = folder + "temp.sound";
+    ASSERT_TRUE(platform::WriteWholeFile(plain, "sound", 0600).ok());
+    SwapInPartOf(plain, a);
+    EXPECT_EQ(platform::ReadFilePrefix(plain, 100), "sound");
+
+    const auto parts = [&folder] {
+        int count = 0;
+        for (const std::string& name : platform::FileNamesIn(folder))
+            count += name.rfind("part-", 0) == 0;
+        return count;
+    };
+    EXPECT_EQ(parts(), 2) << "a's part and its journal";
+    const std::int64_t written = platform::ModifiedTime(work).value_or(0);
+    ASSERT_GT(written, 0);
+    ExpireSetAsideParts(folder, written + 6 * 24 * 3600, kSetAsidePartSeconds);
+    EXPECT_EQ(parts(), 2) << "six days: kept";
+    ExpireSetAsideParts(folder, written + 8 * 24 * 3600, kSetAsidePartSeconds);
+    EXPECT_EQ(parts(), 0) << "eight days: gone";
+    EXPECT_EQ(KeptBytes(work, b), 700) << "the part in place is the job's, not the week's";
+    EXPECT_EQ(platform::ReadFilePrefix(plain, 100), "sound");
+}
+
 } // namespace
 } // namespace clipvane
