@@ -11,8 +11,9 @@ window="$(session_window 'Clipvane 1\.0')"
 sleep 1.5 # past the deferred start-up
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 page="$(sed -n 's/^Listening on //p' "$SESSION/standin.log")/web/several.html"
-xdotool type --delay 5 "$page"
 eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + 100)) $((Y + 98)) click 1 # the address field
+xdotool type --delay 5 "$page"
 xdotool mousemove $((X + 100)) $((Y + 98)) click 3 # the address field's menu
 sleep 0.5
 xdotool key Up Up Return # above the subtitle menu: "Clips on this page..."

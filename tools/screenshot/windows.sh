@@ -102,7 +102,28 @@ xdotool mousemove "$(at 111)" "$(at 120)" click 1
 xdotool type --delay 5 "$(sed -n 's/^Listening on //p' "$shots/standin.log")/web/several.html"
 xdotool click 3
 sleep 0.5
-key Up Up Return # above the subtitle menu: Clips on this page...
+key Up Up Return # above the subtitle menu: "Clips on this page..."
 sleep 1.5
 shot clip-chooser hide
 key Escape
+
+# The list window as an earlier run left it (one saved, one failed, two
+# waiting), ended as a crash ends it: the next start shows it by itself.
+wine taskkill /f /im clipvane.exe >/dev/null 2>&1 || true
+for _ in $(seq 100); do pgrep -f 'clipvane\.exe' >/dev/null || break; sleep 0.1; done
+config="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Clipvane"
+mkdir -p "$config"
+base="$(sed -n 's/^Listening on //p' "$shots/standin.log")"
+cat >"$config/addresses.json" <<JSON
+{"version": 1, "addresses": [
+ {"address": "$base/video/play?vid=1001&fr=cv", "state": "saved", "title": "Harbour lights at dusk",
+  "file": "C:/users/$(id -un)/Desktop/Harbour lights at dusk.AVI"},
+ {"address": "$base/web/article.html", "state": "failed",
+  "reason": "Error: Cant get and check video link."},
+ {"address": "$base/video/play?vid=2001&fr=cv", "state": "waiting"},
+ {"address": "$base/video/play?vid=1004&fr=cv", "state": "waiting"}]}
+JSON
+(cd "$shots" && exec wine explorer "/desktop=Clipvane,$screen" bin/clipvane.exe) >/dev/null 2>&1 &
+pids+=($!)
+sleep 6 # the desktop, the program and its deferred start-up
+shot list-window hide

@@ -44,7 +44,7 @@ ListWindow::ListWindow(AddressList& list, ListRun& run, Host host, QWidget* pare
     layout->addWidget(m_view);
 
     auto* rateRow = new QHBoxLayout;
-    auto* rateLabel = new QLabel(QStringLiteral("&Speed limit:"), this);
+    auto* rateLabel = new QLabel(QStringLiteral("Speed &limit:"), this);
     m_rate = new QLineEdit(this);
     m_rate->setObjectName(QStringLiteral("sRateEdit1"));
     m_rate->setPlaceholderText(QStringLiteral("none"));

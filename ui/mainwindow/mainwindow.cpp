@@ -243,19 +243,24 @@ void MainWindow::showAddressMenu(const QPoint& at)
     std::unique_ptr<QMenu> menu(ui->sEdit1->createStandardContextMenu());
     menu->addSeparator();
     // Several addresses pasted go to the list, not into the one line.
+    // (Its Paste is named in newer Qt, and ends in its key in every one.)
+    const QString pasteKey =
+        QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
     for (QAction* action : menu->actions())
-        if (action->objectName() == QStringLiteral("edit-paste")) {
+        if (action->objectName() == QStringLiteral("edit-paste") ||
+            action->text().endsWith(pasteKey)) {
+            action->setObjectName(QStringLiteral("edit-paste"));
             action->disconnect();
             connect(action, &QAction::triggered, this,
                     [this] { Guarded([this] { pasteAddresses(); }); });
         }
+    QAction* list = menu->addAction(QStringLiteral("Address &list..."));
+    list->setObjectName(QStringLiteral("ListAddresses1"));
+    connect(list, &QAction::triggered, this, [this] { Guarded([this] { showListWindow(); }); });
     QAction* clips = menu->addAction(QStringLiteral("Clips on this &page..."));
     clips->setObjectName(QStringLiteral("ListClips1"));
     clips->setEnabled(!ui->sEdit1->text().trimmed().isEmpty());
     connect(clips, &QAction::triggered, this, [this] { Guarded([this] { chooseClip(); }); });
-    QAction* list = menu->addAction(QStringLiteral("Address &list..."));
-    list->setObjectName(QStringLiteral("ListAddresses1"));
-    connect(list, &QAction::triggered, this, [this] { Guarded([this] { showListWindow(); }); });
     QMenu* subtitles = menu->addMenu(QString::fromUtf8(kSubtitleMenuTitle));
     subtitles->menuAction()->setObjectName(QStringLiteral("Subtitles1"));
     auto* group = new QActionGroup(subtitles);

@@ -38,7 +38,7 @@ ListWindow::ListWindow(AddressList& list, ListRun& run, Host host)
                 WS_EX_CONTROLPARENT, 520, 300);
     HWND window = handle();
     // Each label before what it names: a screen reader takes it as the name.
-    AddControl(window, L"STATIC", "&Addresses to save:", 0, 8, 8, 200, 13, sLabel1,
+    AddControl(window, L"STATIC", "A&ddresses to save:", 0, 8, 8, 200, 13, sLabel1,
                InterfaceFont());
     HWND view = AddControl(window, WC_LISTVIEWW, "",
                            WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER, 8, 24,
@@ -55,11 +55,11 @@ ListWindow::ListWindow(AddressList& list, ListRun& run, Host host)
                        reinterpret_cast<LPARAM>(&column));
     }
     sizeColumns();
-    AddControl(window, L"STATIC", "&Speed limit:", 0, 8, 236, 64, 13, sLabel2, InterfaceFont());
+    AddControl(window, L"STATIC", "Speed &limit:", 0, 8, 236, 64, 13, sLabel2, InterfaceFont());
     AddControl(window, L"EDIT", RateText(Preferences().rateLimit()), WS_TABSTOP | ES_AUTOHSCROLL,
                76, 232, 80, 21, sRateEdit1, InterfaceFont(), WS_EX_CLIENTEDGE);
     ::SendMessageW(control(sRateEdit1), EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"none"));
-    AddControl(window, L"STATIC", "", SS_NOPREFIX | SS_RIGHT, 300, 236, 212, 13, sLabel3,
+    AddControl(window, L"STATIC", "", SS_NOPREFIX | SS_RIGHT, 300, 236, 204, 13, sLabel3,
                InterfaceFont());
     struct Button
     {

@@ -269,9 +269,9 @@ void MainWindow::showAddressMenu(POINT at)
     ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     ::AppendMenuW(menu, state(hasText), SelectAll1, L"Select &All");
     ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(menu, MF_STRING, ListAddresses1, L"Address &list...");
     ::AppendMenuW(menu, state(!TrimmedBlanks(address()).empty()), ListClips1,
                   L"Clips on this &page...");
-    ::AppendMenuW(menu, MF_STRING, ListAddresses1, L"Address &list...");
     HMENU subtitles = ::CreatePopupMenu();
     const std::vector<SubtitleMenuItem> items = SubtitleMenuItems(Preferences().subtitleChoice());
     for (std::size_t i = 0; i < items.size(); ++i) {

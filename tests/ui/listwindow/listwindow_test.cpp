@@ -8,8 +8,10 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace clipvane {
@@ -50,6 +52,27 @@ protected:
         EXPECT_TRUE(WaitUntil([this] { return !main().listRun().running(); }, 240000))
             << "the list did not end";
         return texts(MessageBoxRecorder::take());
+    }
+    // Opens the address field's menu and triggers its item `name`.
+    void triggerAddressMenuItem(const char* name)
+    {
+        bool found = false;
+        QTimer::singleShot(0, &main(), [&found, name] {
+            WaitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 5000);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions())
+                if (action->objectName() == QString::fromLatin1(name)) {
+                    found = true;
+                    menu->close();
+                    action->trigger();
+                    return;
+                }
+            menu->close();
+        });
+        main().showAddressMenu(main().addressEdit()->mapToGlobal(QPoint(4, 4)));
+        EXPECT_TRUE(found) << name;
     }
     QString rowText(int row, int column)
     {
@@ -174,6 +197,21 @@ TEST_F(ListWindowTest, AListLeftByACrashWaitsAtTheNextStartAndADamagedOneIsSetAs
 
 TEST_F(ListWindowTest, DroppedLinksFillTheFieldOrMakeAListAndTheSpeedLimitIsKept)
 {
+    // The address field's menu opens the list; its Paste fills it too.
+    EXPECT_FALSE(list().isVisible());
+    triggerAddressMenuItem("ListAddresses1");
+    EXPECT_TRUE(list().isVisible());
+    list().hide();
+    QGuiApplication::clipboard()->setText(
+        QString::fromStdString(page("1002") + " " + page("1004")));
+    triggerAddressMenuItem("edit-paste");
+    EXPECT_EQ(states(), (std::vector<ListState>(2, ListState::Waiting)));
+    EXPECT_TRUE(list().isVisible());
+    main().addressList().at(0).state = ListState::Saved;
+    main().addressList().at(1).state = ListState::Saved;
+    list().clearSaved();
+    EXPECT_TRUE(main().addressList().empty());
+
     // As a drag from another program arrives: it enters, then it drops
     // where it entered.
     auto drop = [](QWidget* target, QMimeData& data) {
