@@ -62,7 +62,7 @@ std::string RateText(std::int64_t bytesPerSecond)
 {
     if (bytesPerSecond <= 0)
         return {};
-    constexpr std::int64_t kMega = 1024 * 1024;
+    constexpr std::int64_t kMega = std::int64_t{1024} * 1024;
     if (bytesPerSecond % kMega == 0)
         return std::to_string(bytesPerSecond / kMega) + "M";
     if (bytesPerSecond % 1024 == 0)

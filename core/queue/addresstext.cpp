@@ -41,7 +41,7 @@ std::string WithoutTrailingPunctuation(std::string address)
             address.pop_back();
             continue;
         }
-        const char open = last == ')' ? '(' : last == ']' ? '[' : last == '}' ? '{' : 0;
+        const char open = last == ')' ? '(' : last == ']' ? '[' : last == '}' ? '{' : '\0';
         if (open && std::count(address.begin(), address.end(), open) <
                         std::count(address.begin(), address.end(), last)) {
             address.pop_back();
