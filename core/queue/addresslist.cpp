@@ -19,8 +19,9 @@ const char* NameOf(ListState state)
         return "saved";
     case ListState::Failed:
         return "failed";
-    case ListState::Waiting:
     case ListState::Saving:
+        return "saving"; // read back as waiting: the program ended during it
+    case ListState::Waiting:
         break;
     }
     return "waiting";
