@@ -361,6 +361,9 @@ void MainWindow::addToList(const std::vector<std::string>& addresses)
 
 void MainWindow::startList()
 {
+    // One job at a time: a list waits for the job of the main window.
+    if (!m_job || m_job->busy())
+        return;
     (void)m_listRun->start();
     m_listWindow->refresh();
 }
