@@ -129,8 +129,11 @@ row "peak memory: 1 GB download above 10 MB" "$extra MB (${large} vs ${small} kB
 # 3b. Peak resident memory of clipvane-cli reading a hostile page of almost
 # 16 MiB (one huge title; millions of empty lines) against an ordinary job
 # that ends at the same step (a page whose sequence document is missing).
+# Reading alone: such a page names no clip, so a job would go on to play it
+# in the browser engine, whose own memory (a child's, counted here) is not
+# what this row measures.
 peak_of_job() { # vid
-  HOME="$work/home" python3 - "$work/bin/clipvane-cli" "$base/video/play?vid=$1&fr=cv" "$work/out" <<'PY'
+  CLIPVANE_BROWSER=none HOME="$work/home" python3 - "$work/bin/clipvane-cli" "$base/video/play?vid=$1&fr=cv" "$work/out" <<'PY'
 import resource, subprocess, sys
 subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
