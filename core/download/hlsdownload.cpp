@@ -1,5 +1,6 @@
 #include "core/download/hlsdownload.h"
 
+#include "core/base/stablehash.h"
 #include "core/download/resumejournal.h"
 #include "core/net/internet.h"
 #include "core/net/ranges.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
@@ -100,25 +100,18 @@ std::vector<std::vector<Piece>> piecesOf(const HlsPlan& plan)
 // addresses change at every asking (signed ones) is never taken up.
 std::string identityOf(const std::vector<Piece>& pieces)
 {
-    std::uint64_t hash = 14695981039346656037ULL; // FNV-1a, the same on every system
-    auto add = [&hash](std::string_view text) {
-        for (const unsigned char c : text) {
-            hash ^= c;
-            hash *= 1099511628211ULL;
-        }
-        hash ^= 0xff; // ends each field: "ab","c" is not "a","bc"
-        hash *= 1099511628211ULL;
-    };
+    StableHash hash;
     for (const Piece& piece : pieces) {
-        add(piece.url);
-        add(piece.range
-                ? std::to_string(piece.range->offset) + "+" + std::to_string(piece.range->length)
-                : std::string());
-        add(piece.keyUrl);
+        hash.add(piece.url);
+        hash.endField();
+        if (piece.range)
+            hash.add(std::to_string(piece.range->offset) + "+" +
+                     std::to_string(piece.range->length));
+        hash.endField();
+        hash.add(piece.keyUrl);
+        hash.endField();
     }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return "segments " + std::to_string(pieces.size()) + " " + text;
+    return "segments " + std::to_string(pieces.size()) + " " + hash.hex();
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 #include "core/download/resumejournal.h"
 
 #include "core/base/blanks.h"
+#include "core/base/stablehash.h"
 #include "platform/files.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace clipvane {
@@ -14,16 +14,11 @@ namespace {
 constexpr const char* kPartPrefix = "part-";
 
 // A page's address as a file name: the same on every system and every run.
-std::string NameOfKey(const std::string& key)
+std::string KeyHash(const std::string& key)
 {
-    std::uint64_t hash = 14695981039346656037ULL; // FNV-1a
-    for (const unsigned char c : key) {
-        hash ^= c;
-        hash *= 1099511628211ULL;
-    }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return text;
+    StableHash hash;
+    hash.add(key);
+    return hash.hex();
 }
 
 // "<folder>/part-<name>.<extension of the work file>".
@@ -34,7 +29,7 @@ std::string PartPathOf(const std::string& workFile, const std::string& key)
         slash == std::string::npos ? std::string() : workFile.substr(0, slash + 1);
     const std::string name = workFile.substr(folder.size());
     const auto dot = name.find_last_of('.');
-    return folder + kPartPrefix + NameOfKey(key) +
+    return folder + kPartPrefix + KeyHash(key) +
            (dot == std::string::npos ? std::string() : name.substr(dot));
 }
 

@@ -1,5 +1,6 @@
 #include "core/settings/preferences.h"
 
+#include "core/base/blanks.h"
 #include "core/base/strtoint.h"
 #include "core/net/ratelimit.h"
 #include "core/settings/inifile.h"
@@ -59,6 +60,16 @@ std::int64_t Preferences::unknownLengthCeiling() const
     const std::int64_t limit =
         gib && *gib > 0 && *gib < std::int64_t{1024} * 1024 ? *gib : kDefaultUnknownLengthLimitGiB;
     return limit * 1024 * 1024 * 1024;
+}
+
+std::string Preferences::keepTypedRateLimit(std::string_view typed)
+{
+    const std::string text = TrimmedBlanks(typed);
+    if (text.empty() || text == "none" || text == "0")
+        setRateLimit(0);
+    else if (const std::optional<std::int64_t> rate = ReadRate(text))
+        setRateLimit(*rate);
+    return RateText(rateLimit());
 }
 
 } // namespace clipvane

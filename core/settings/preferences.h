@@ -4,6 +4,8 @@
 #include "core/subtitles/subtitletrack.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace clipvane {
 
@@ -32,6 +34,10 @@ public:
     // [save]); 0: none.
     std::int64_t rateLimit() const;
     void setRateLimit(std::int64_t bytesPerSecond);
+    // What a user typed as the bound ("2M", "500K"; empty, "none" or "0":
+    // none) kept, when it reads as one; the bound kept, as it reads ("2M",
+    // empty for none): what a field shows afterwards.
+    std::string keepTypedRateLimit(std::string_view typed);
 
     // A stream that announces no length ends as failed beyond this.
     std::int64_t unknownLengthCeiling() const;

@@ -180,14 +180,8 @@ void ListWindow::clearSaved()
 
 void ListWindow::applyRateLimit()
 {
-    const std::string text = ToBytes(m_rate->text().trimmed());
-    const std::optional<std::int64_t> rate = ReadRate(text);
-    if (text.empty() || text == "none" || text == "0")
-        Preferences().setRateLimit(0);
-    else if (rate)
-        Preferences().setRateLimit(*rate);
     // What was kept, as it reads: a text it could not read goes back.
-    m_rate->setText(ToQString(RateText(Preferences().rateLimit())));
+    m_rate->setText(ToQString(Preferences().keepTypedRateLimit(ToBytes(m_rate->text()))));
 }
 
 } // namespace clipvane

@@ -1,6 +1,5 @@
 #include "winui/listwindow/listwindow.h"
 
-#include "core/base/blanks.h"
 #include "core/net/ratelimit.h"
 #include "core/queue/addresslist.h"
 #include "core/queue/listrun.h"
@@ -256,14 +255,8 @@ void ListWindow::clearSaved()
 
 void ListWindow::applyRateLimit()
 {
-    const std::string text = TrimmedBlanks(TextOf(control(sRateEdit1)));
-    const std::optional<std::int64_t> rate = ReadRate(text);
-    if (text.empty() || text == "none" || text == "0")
-        Preferences().setRateLimit(0);
-    else if (rate)
-        Preferences().setRateLimit(*rate);
     // What was kept, as it reads: a text it could not read goes back.
-    SetText(control(sRateEdit1), RateText(Preferences().rateLimit()));
+    SetText(control(sRateEdit1), Preferences().keepTypedRateLimit(TextOf(control(sRateEdit1))));
 }
 
 } // namespace clipvane::winui
